@@ -120,6 +120,8 @@ public:
         char pattern[] = "/tmp/qm-bench-export-XXXXXX";
         if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
         FFolder = pattern;
+        // The records of the writes in progress go to a settings folder of the benchmark's own.
+        ::setenv("XDG_CONFIG_HOME", (FFolder + "/settings").c_str(), 1);
     }
     ~TSampleTargets() { std::filesystem::remove_all(FFolder); }
     TSampleTargets(const TSampleTargets&) = delete;

@@ -182,15 +182,13 @@ std::string RecordText(const std::vector<TRecordEntry>& AEntries)
 
 // Replaces the record in the open folder as every file is replaced (WriteFileAtomic); a folder,
 // a link or anything else that is not a regular file under the record's name is left alone, and
-// a failure leaves the old record. A record's temporary file that a killed run left there, of
-// this release or an earlier one, is known by the start every record has (RecordText).
+// a failure leaves the old record.
 void WriteRecordAt(int AFolder, const std::string& AText)
 {
-    constexpr std::string_view kRecordTextStart = "{\n  \"quillmereExports\": ";
     struct stat info {};
     if (::fstatat(AFolder, kExportRecordName, &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(info.st_mode)) return;
     try {
-        WriteFileAtomic(PathInOpenFolder(AFolder, kExportRecordName), AText, {}, kRecordTextStart);
+        WriteFileAtomic(PathInOpenFolder(AFolder, kExportRecordName), AText);
     } catch (const std::exception&) {
     }
 }

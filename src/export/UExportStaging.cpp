@@ -10,7 +10,6 @@
 #include <mutex>
 #include <string_view>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -20,8 +19,10 @@
 #include "export/UExportRecord.h"
 #include "model/UAtomicFile.h"
 #include "model/UCoreTypes.h"
+#include "model/UFolderEntries.h"
 #include "model/ULocalization.h"
 #include "model/UResolvedPath.h"
+#include "model/UWriteRecords.h"
 
 namespace qm {
 
@@ -45,63 +46,16 @@ std::vector<TStagingFolder*> GLive;
 
 bool SameEntry(const struct stat& A, const struct stat& B) { return A.st_dev == B.st_dev && A.st_ino == B.st_ino; }
 
-// The names inside an open folder, "." and ".." left out.
-std::vector<std::string> FolderEntries(int AFolder)
-{
-    std::vector<std::string> names;
-    const int handle = ::dup(AFolder);
-    if (handle < 0) return names;
-    DIR* folder = ::fdopendir(handle);
-    if (!folder) {
-        ::close(handle);
-        return names;
-    }
-    ::rewinddir(folder);
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(folder);
-    return names;
-}
-
 int OpenSubfolder(int AParent, const std::string& AName)
 {
     return ::openat(AParent, AName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-void RemoveContents(int AFolder);
-
-// Removes the entry AName of the folder, a folder with everything in it, without following any
-// link: a link is removed as a link. AInfo is the entry's own status.
-void RemoveEntry(int AFolder, const std::string& AName, const struct stat& AInfo)
-{
-    if (S_ISDIR(AInfo.st_mode)) {
-        const int child = OpenSubfolder(AFolder, AName);
-        if (child >= 0) {
-            RemoveContents(child);
-            ::close(child);
-        }
-        ::unlinkat(AFolder, AName.c_str(), AT_REMOVEDIR);
-    } else {
-        ::unlinkat(AFolder, AName.c_str(), 0);
-    }
-}
-
-// Empties the folder without following any link: links are removed as links.
-void RemoveContents(int AFolder)
-{
-    for (const std::string& name : FolderEntries(AFolder)) {
-        struct stat info {};
-        if (::fstatat(AFolder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) RemoveEntry(AFolder, name, info);
-    }
 }
 
 // Relative paths of the regular files under the folder; any other kind of entry is refused.
 void ListFiles(int AFolder, const std::string& APrefix, const std::string& AShownFolder,
                std::vector<std::string>& AFiles)
 {
-    for (const std::string& name : FolderEntries(AFolder)) {
+    for (const std::string& name : FolderEntryNames(AFolder)) {
         struct stat info {};
         const std::string relative = APrefix + name;
         if (::fstatat(AFolder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
@@ -170,20 +124,6 @@ void CreateFoldersFor(int ADestination, const std::string& ADestinationPath, con
     }
 }
 
-// A staging folder's name: the prefix and a GUID of upper-case hexadecimal digits.
-bool IsStagingName(const std::string& AName)
-{
-    const std::string prefix = kStagingPrefix;
-    if (AName.size() != prefix.size() + 36 || !AName.starts_with(prefix)) return false;
-    for (size_t i = prefix.size(); i < AName.size(); ++i) {
-        const char c = AName[i];
-        const size_t at = i - prefix.size();
-        const bool dash = at == 8 || at == 13 || at == 18 || at == 23;
-        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
-    }
-    return true;
-}
-
 // The first part of ARelative (a staged path, '/' between its parts), with the parts before it,
 // that bears a name the program keeps for itself in an export folder: the folder's record or a
 // staging folder's prefix; "" when none does.
@@ -199,56 +139,6 @@ std::string ProgramsOwnPart(const std::string& ARelative)
     }
 }
 
-// Whether the open folder holds only what a run stages: regular files with no second name and
-// folders, at any depth, all of this user's and untouched for a while (UntouchedForAWhile). A
-// link, any other kind of entry, another user's entry or one written lately is not a killed
-// run's.
-bool HoldsOnlyStaleStaged(int AFolder)
-{
-    for (const std::string& name : FolderEntries(AFolder)) {
-        struct stat info {};
-        if (::fstatat(AFolder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_uid != ::getuid() ||
-            !UntouchedForAWhile(info))
-            return false;
-        if (S_ISDIR(info.st_mode)) {
-            const int child = OpenSubfolder(AFolder, name);
-            if (child < 0) return false;
-            const bool stale = HoldsOnlyStaleStaged(child);
-            ::close(child);
-            if (!stale) return false;
-        } else if (!S_ISREG(info.st_mode) || info.st_nlink != 1) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Staging folders of runs that ended without cleaning up (a killed program): every live run
-// holds a lock on its folder, so a folder of ours whose lock can be had, that nothing has
-// written to for a while and that holds only what a run stages (HoldsOnlyStaleStaged), is left
-// over. One that holds anything else, or was written lately, stays whatever its name: an earlier
-// release's run locks nothing, but its folder is fresh while it writes. Links and other users'
-// folders are never touched.
-void RemoveLeftOverStaging(int ADestination)
-{
-    for (const std::string& name : FolderEntries(ADestination)) {
-        if (!IsStagingName(name)) continue;
-        struct stat info {};
-        if (::fstatat(ADestination, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode) ||
-            info.st_uid != ::getuid())
-            continue;
-        const int folder = OpenSubfolder(ADestination, name);
-        if (folder < 0) continue;
-        struct stat held {};
-        if (::flock(folder, LOCK_EX | LOCK_NB) == 0 && ::fstat(folder, &held) == 0 && held.st_uid == ::getuid() &&
-            UntouchedForAWhile(held) && HoldsOnlyStaleStaged(folder)) {
-            RemoveContents(folder);
-            ::unlinkat(ADestination, name.c_str(), AT_REMOVEDIR);
-        }
-        ::close(folder);
-    }
-}
-
 // Removes what a writer made anew under the staging folder's name after the folder itself went
 // (its destination removed and made again): the name is this run's own, so it is this run's
 // leftover. Nothing is followed: a link is removed as a link.
@@ -258,7 +148,7 @@ void RemoveStrayStaging(const std::string& ADestination, const std::string& ANam
     if (destination < 0) return;
     struct stat info {};
     if (::fstatat(destination, AName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !(AOwn && SameEntry(info, *AOwn)))
-        RemoveEntry(destination, AName, info);
+        RemoveEntryAt(destination, AName);
     ::close(destination);
 }
 
@@ -295,19 +185,26 @@ TStagingFolder::TStagingFolder(const std::string& ADestination) : FDestination(A
     const std::lock_guard<std::mutex> lock(GLiveMutex);
     FDestinationHandle = ::open(ADestination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (FDestinationHandle < 0) RaiseStagingError(ADestination, errno);
-    RemoveLeftOverStaging(FDestinationHandle);
+    // The staging folders of killed runs, and the temporary files of killed writes, that their
+    // records name in this folder.
+    RemoveRecordedLeftovers(FDestinationHandle);
     FName = std::string(kStagingPrefix) + NewGuidText();
     FPath = JoinPath(ADestination, FName);
-    // Made under another name and locked before it takes its own, so that no other run ever
-    // sees it unlocked and takes it for a leftover. mkdir fails when anything, a link
-    // included, already has the name: the folder is ours.
+    // Made under another name and locked before it takes its own, so that no earlier release's
+    // run ever sees it unlocked and takes it for a leftover. mkdir fails when anything, a link
+    // included, already has the name: the folder is ours. Both names are recorded before the
+    // folder is made, and the folder itself once it is.
     const std::string fresh = std::string(kStagingPrefix) + "new-" + NewGuidText();
+    FRecord = std::make_unique<TWriteRecord>(FDestinationHandle, TRecordedKind::Folder);
+    FRecord->SetNames({fresh, FName});
     if (::mkdirat(FDestinationHandle, fresh.c_str(), 0700) != 0) {
         const int error = errno;
         ::close(FDestinationHandle);
         RaiseStagingError(ADestination, error);
     }
     FHandle = OpenSubfolder(FDestinationHandle, fresh);
+    struct stat made {};
+    if (FHandle >= 0 && ::fstat(FHandle, &made) == 0) FRecord->SetEntry(made);
     // The lock is held while the run lives; the system lets it go when the program ends in
     // any way.
     if (FHandle < 0 || ::flock(FHandle, LOCK_EX | LOCK_NB) != 0 ||
@@ -329,11 +226,13 @@ TStagingFolder::~TStagingFolder()
     }
     struct stat own {};
     const bool known = ::fstat(FHandle, &own) == 0;
-    RemoveContents(FHandle);
+    RemoveFolderContents(FHandle);
     ::close(FHandle);
     ::unlinkat(FDestinationHandle, FName.c_str(), AT_REMOVEDIR);
     ::close(FDestinationHandle);
     RemoveStrayStaging(FDestination, FName, known ? &own : nullptr);
+    // The record goes last, once nothing it names is left.
+    FRecord.reset();
 }
 
 bool TStagingFolder::InPlace() const
@@ -403,7 +302,7 @@ void DiscardStagingAndHold()
     for (TStagingFolder* staging : GLive) {
         // A writer may still be adding files: emptied until the folder itself goes.
         for (int attempt = 0; attempt < 3; ++attempt) {
-            RemoveContents(staging->FHandle);
+            RemoveFolderContents(staging->FHandle);
             if (::unlinkat(staging->FDestinationHandle, staging->FName.c_str(), AT_REMOVEDIR) == 0) break;
         }
     }

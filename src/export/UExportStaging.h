@@ -1,10 +1,14 @@
 #pragma once
 // The hidden staging folder of one export run: ".quillmere-export-" + a fresh upper-case GUID
 // inside the destination folder, created with an exclusive mkdir (mode 0700) and handled
-// through its open descriptor, never by following a symbolic link. Its files move into the
+// through its open descriptor, never by following a symbolic link. It is recorded as a write
+// in progress (TWriteRecord) before it is made, and the record goes with the folder: a folder a
+// killed run left is removed by the next run into that destination (or the next write there)
+// because its record names it, never by its name or what it holds. Its files move into the
 // destination by rename, each replacing the old file atomically; whatever is left is removed
 // when the object goes.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,10 +23,13 @@ namespace qm {
 std::string UnreplaceableExportFile(const std::string& ADestination, const std::vector<std::string>& AFiles);
 void RefuseUnreplaceableExportFiles(const std::string& ADestination, const std::vector<std::string>& AFiles);
 
+class TWriteRecord;
+
 class TStagingFolder {
 public:
     // ADestination must be an existing folder; raises ESpriteError naming it, with the reason
-    // in the user's language, when the staging folder cannot be made there.
+    // in the user's language, when the staging folder cannot be made there. What killed writes
+    // recorded in ADestination is removed first (RemoveRecordedLeftovers).
     explicit TStagingFolder(const std::string& ADestination);
     // Removes the staging folder and everything left in it, and whatever a writer made anew
     // under its name after it went; failures are ignored.
@@ -59,6 +66,7 @@ private:
     std::string FPath;
     int FDestinationHandle = -1;
     int FHandle = -1;
+    std::unique_ptr<TWriteRecord> FRecord;
 };
 
 // AText, a failure's message, with the path of the staging folder AStagingPath put as that of its

@@ -297,12 +297,7 @@ void SaveProjectFile(const TSpriteDocument& ADocument, const std::string& AFileN
     WriteProjectText(target, text);
 }
 
-void WriteProjectText(const std::string& ATarget, std::string_view AText)
-{
-    // The writer's first member, which every release has written first.
-    constexpr std::string_view kProjectTextStart = "{\r\n  \"format\": \"quillmere\",\r\n";
-    WriteFileAtomic(ATarget, AText, {}, kProjectTextStart);
-}
+void WriteProjectText(const std::string& ATarget, std::string_view AText) { WriteFileAtomic(ATarget, AText); }
 
 std::string LoadNotesText(const std::vector<std::string>& ANotes)
 {

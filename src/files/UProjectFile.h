@@ -54,8 +54,7 @@ std::unique_ptr<TSpriteDocument> LoadProjectText(std::string_view AText, const s
 void SaveProjectFile(const TSpriteDocument& ADocument, const std::string& AFileName);
 void SaveProjectFile(const TSpriteDocument& ADocument, const std::string& AFileName, const std::string& ABaseFolder);
 // Replaces the file at ATarget with a project text (WriteFileAtomic, which names the target in
-// its errors). A temporary file that a killed write of the target left beside it is known by the
-// start every project text has, whatever document it held.
+// its errors and removes what killed writes recorded beside it).
 void WriteProjectText(const std::string& ATarget, std::string_view AText);
 // File errors propagate as std::system_error.
 std::unique_ptr<TSpriteDocument> LoadProjectFile(const std::string& AFileName, TProjectLoadReport* AReport = nullptr);

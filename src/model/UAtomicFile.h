@@ -11,27 +11,9 @@
 
 #include <sys/stat.h>
 
+#include "model/UFolderEntries.h"
+
 namespace qm {
-
-// Owns a file descriptor of the system and closes it when it goes; -1 holds none.
-class TFileDescriptor {
-public:
-    explicit TFileDescriptor(int AFd = -1) : FFd(AFd) {}
-    ~TFileDescriptor();
-    TFileDescriptor(const TFileDescriptor&) = delete;
-    TFileDescriptor& operator=(const TFileDescriptor&) = delete;
-    TFileDescriptor(TFileDescriptor&& AOther) noexcept : FFd(AOther.FFd) { AOther.FFd = -1; }
-    TFileDescriptor& operator=(TFileDescriptor&& AOther) noexcept
-    {
-        std::swap(FFd, AOther.FFd);
-        return *this;
-    }
-    int Get() const { return FFd; }
-    bool Valid() const { return FFd >= 0; }
-
-private:
-    int FFd;
-};
 
 // A failed write: the system's error code, and a translated text that names the file.
 class TFileWriteError : public std::system_error {
@@ -47,21 +29,19 @@ private:
 // Writes AData to a new temporary file of a unique name beside the target (".<name>.XXXXXXXX.tmp",
 // created exclusively, so no file of the user's is ever taken for it, and locked with flock while
 // it is written), flushes it to disk, renames it over the target (keeping the old file's permission
-// bits, and its owner where the system allows) and flushes the folder. Once the target is replaced,
-// the temporary files that killed writes of that target left beside it are removed: named as a
-// writer of this program names them, this user's, their lock free (one that a live writer of this
-// release holds stays), untouched for an hour (an earlier release's writer holds no lock, but its
-// file is fresh while it writes), and holding the start of what a writer writes there: bytes that
-// agree with AData to the file's end, or over AShared, when AData begins with it, the start that
-// every write of this target shares (a header or a format's mark). A file of other bytes stays,
-// whatever its name. A failure raises TFileWriteError, whose text names the target in the user's
+// bits, and its owner where the system allows) and flushes the folder. The target's folder is
+// opened once and every step happens in it. Before the temporary file is made, the write is
+// recorded (TWriteRecord: the folder, the file's name and, once made, the file itself), and the
+// record goes when the write ends. Once the target is replaced, what killed writes recorded in
+// that folder is removed (RemoveRecordedLeftovers): a file no record names stays, whatever its
+// name or content. A failure raises TFileWriteError, whose text names the target in the user's
 // language, removes the temporary file and leaves the old file whole. A folder at the target is
 // refused; a symbolic link there is replaced by the file, never written through (callers that must
 // refuse links check first with IsMissingOrRegularFile). AOnSlice, when given, is called between
 // slices of a long text and before the flush; an exception it raises ends the write as a failure
 // does.
 void WriteFileAtomic(const std::filesystem::path& ATarget, std::string_view AData,
-                     const std::function<void()>& AOnSlice = {}, std::string_view AShared = {});
+                     const std::function<void()>& AOnSlice = {});
 
 // The path of AName in the folder open as AFolder, through the process's descriptor folder
 // (/proc/self/fd): a file written there lands in that folder, wherever its path now leads.
@@ -82,13 +62,6 @@ class TFolderReadError : public TFileWriteError {
 public:
     using TFileWriteError::TFileWriteError;
 };
-
-// Whether nothing has written to the file or folder of status AInfo for an hour, as a sweep of what
-// killed writers left asks before it takes an entry for a leftover: an earlier release's writer
-// holds no lock on what it writes, but keeps it fresh while it writes (between its last byte and its
-// rename it waits for the disk's flush, which on a slow or remote disk takes minutes for a large
-// file). A time in the future (another machine's clock) counts as just written.
-bool UntouchedForAWhile(const struct stat& AInfo);
 
 // Flushes a folder's entries (a rename or a deletion) to disk; errors are ignored.
 void SyncFolder(const std::filesystem::path& AFolder);

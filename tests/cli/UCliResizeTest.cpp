@@ -6,6 +6,7 @@
 #include "model/ULocalization.h"
 #include "model/USheetLayout.h"
 #include "model/UTileset.h"
+#include "support/ByteFiles.h"
 
 namespace qm {
 namespace {
@@ -44,6 +45,31 @@ TEST_F(CliResize, AFactorHalvesTheDocumentInPlace)
     const auto document = LoadProjectFile(path);
     EXPECT_EQ(document->Width(), 16);
     EXPECT_EQ(document->Height(), 16);
+}
+
+// Beside t.quillmere, a user's backup of it, a copy of another project and an empty file, named as
+// a save names its temporary files and untouched for two hours, stay through the console
+// program's save of t.quillmere: no record of a write names them.
+TEST_F(CliResize, TheUsersFilesNamedLikeASavesTemporaryFilesStay)
+{
+    const std::string path = Save("t.quillmere", MakeCliDocument(8, 8));
+    const std::string other = Save("other.quillmere", MakeCliDocument(4, 4));
+    const std::vector<std::pair<std::string, std::string>> planted = {
+        {".t.quillmere.backup01.tmp", ReadText(path)},
+        {".t.quillmere.abcdefgh.tmp", ReadText(other)},
+        {".t.quillmere.empty000.tmp", ""},
+    };
+    for (const auto& [name, bytes] : planted) {
+        WriteText(Scratch / name, bytes);
+        ASSERT_TRUE(SetUntouchedFor(Scratch / name, std::chrono::hours(2))) << name;
+    }
+    const TCliRun run = Scratch.Run({"resize", "t.quillmere", "--factor=2"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(LoadProjectFile(path)->Width(), 16);
+    for (const auto& [name, bytes] : planted) {
+        ASSERT_TRUE(fs::exists(Scratch / name)) << name;
+        EXPECT_EQ(ReadText(Scratch / name), bytes) << name;
+    }
 }
 
 TEST_F(CliResize, ATinyFactorNeverGivesZero)

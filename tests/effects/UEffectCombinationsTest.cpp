@@ -11,6 +11,7 @@
 #include "EffectTestSupport.h"
 #include "effects/UEffectOps.h"
 #include "model/UHistory.h"
+#include "model/UWriteRecords.h"
 
 namespace qm {
 namespace {
@@ -64,8 +65,10 @@ TEST(EffectCombinations, SaveAndLoadRoundTrip)
     const std::string text = ReadWholeFile(file);
     ASSERT_TRUE(text.starts_with("\xEF\xBB\xBF{\n  \"version\": 1,\n  \"combinations\": [\n"));
     EXPECT_EQ(text.find("Torcia"), std::string::npos); // built-ins are never written
+    // Beside it, only the records of writes in progress (none left).
     EXPECT_EQ(test::FolderNames(std::filesystem::path(file).parent_path()),
-              std::vector<std::string>{"effect-combinations.json"});
+              (std::vector<std::string>{"effect-combinations.json", "pending-writes"}));
+    EXPECT_TRUE(test::FolderNames(WriteRecordsFolder()).empty());
 
     std::string warning = "x";
     const std::vector<TEffectCombination> loaded = LoadEffectCombinations(file, warning);
@@ -181,7 +184,8 @@ TEST(EffectCombinations, AFailedSaveLeavesTheOldFileWhole)
     EXPECT_EQ(ReadWholeFile(file), before);
     EXPECT_EQ(ReadWholeFile(file + ".tmp"), "mine");
     const std::filesystem::path folder = std::filesystem::path(file).parent_path();
-    EXPECT_EQ(test::FolderNames(folder), (std::vector<std::string>{"effect-combinations.json", "effect-combinations.json.tmp"}));
+    EXPECT_EQ(test::FolderNames(folder),
+              (std::vector<std::string>{"effect-combinations.json", "effect-combinations.json.tmp", "pending-writes"}));
     std::string warning;
     EXPECT_EQ(LoadEffectCombinations(file, warning).size(), 1u);
     EXPECT_EQ(warning, "");

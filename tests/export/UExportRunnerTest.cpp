@@ -26,6 +26,9 @@
 #include "files/UProjectFile.h"
 #include "model/ULocalization.h"
 #include "model/UTileset.h"
+#include "support/ChildTestProcess.h"
+#include "support/PendingWrites.h"
+#include "support/ScopedEnv.h"
 
 namespace qm {
 namespace {
@@ -220,123 +223,103 @@ TEST_F(ExportRunner, AsepriteTargetsWriteTheDocument)
     EXPECT_EQ(LoadAsepriteFile(Out("hero.aseprite"), notes)->FrameCount(), FDocument->FrameCount());
 }
 
-TEST_F(ExportRunner, StagingFoldersLeftByAKilledRunGoWithTheNextRun)
+// The test binary run again as an export run killed part way: QM_EXPORT_CHILD names the
+// destination folder. Its script target writes a file into the staging folder and says "STAGED"
+// once the first slice is in it, then waits to be killed.
+TEST(ExportRunnerChild, Run)
 {
-    // What a killed run leaves: a staging folder nobody holds, with files and a subfolder.
-    const fs::path left = FOut / (std::string(kStagingPrefix) + "0123ABCD-4567-89EF-0123-456789ABCDEF");
-    fs::create_directories(left / "sub");
-    WriteBytes(left / "a.png", ToBytes("half"));
-    // A link with such a name is not ours to follow, and a live run's folder is not left over.
+    const char* destination = std::getenv("QM_EXPORT_CHILD");
+    if (!destination) GTEST_SKIP() << "only run as a child process";
+    const auto document = MakeDocument(TDocumentKind::Animation, 2, 2, 3);
+    ScriptExportHook = [](TSpriteDocument&, const TExportTarget&, const std::string& AOutput) {
+        WriteFileAtomic(AOutput, std::string(size_t{5} << 20, 's'), [] {
+            std::printf("STAGED\n");
+            std::fflush(stdout);
+            for (;;) ::pause();
+        });
+    };
+    TExportTarget script = TExportTarget::Default(TExportKind::Script);
+    script.Path = (fs::path(destination) / "hero.png").string();
+    RunExportTarget(*document, script);
+}
+
+// Runs an export into AFolder in a child process and kills it once its writer has staged part of
+// its file.
+void KilledRun(const fs::path& AFolder)
+{
+    TChildTestProcess run("ExportRunnerChild.Run", "QM_EXPORT_CHILD=" + AFolder.string());
+    ASSERT_GT(run.Pid(), 0);
+    ASSERT_EQ(run.WaitFor("STAGED"), "");
+    ::kill(run.Pid(), SIGKILL);
+    ASSERT_TRUE(WIFSIGNALED(run.Wait()));
+}
+
+// A run killed part way leaves its staging folder, with a temporary file half written into it, and
+// the records of both: the next run into that destination removes the folder with everything in
+// it, by its record, and leaves a live run's folder, a link of such a name and what it leads to.
+TEST_F(ExportRunner, AStagingFolderAKilledRunLeftGoesWithTheNextRun)
+{
+    const TScopedEnv settings("XDG_CONFIG_HOME", (FFolder / "settings").string());
+    const TStagingFolder live(FOut.string());
+    const std::string liveName = fs::path(live.Path()).filename().string();
+    KilledRun(FOut);
+    std::vector<std::string> left = Listing();
+    std::erase_if(left, [&](const std::string& AName) { return AName.starts_with(liveName); });
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_TRUE(left[0].starts_with(kStagingPrefix)) << left[0];
+    EXPECT_TRUE(fs::path(left[1]).filename().string().starts_with(".hero.png.")) << left[1];
+    EXPECT_EQ(PendingWriteRecords().size(), 3u) << "the live folder's, the killed run's folder's and its file's";
+
     const fs::path elsewhere = FFolder / "elsewhere";
     fs::create_directory(elsewhere);
     WriteBytes(elsewhere / "keep.txt", ToBytes("keep"));
     const fs::path link = FOut / (std::string(kStagingPrefix) + "FFFFFFFF-4567-89EF-0123-456789ABCDEF");
     fs::create_directory_symlink(elsewhere, link);
-    SetAllUntouchedFor(left, std::chrono::hours(2));
-    TStagingFolder live(FOut.string());
-    SetAllUntouchedFor(live.Path(), std::chrono::hours(2));
     const TExportOutcome outcome = RunExportTarget(*FDocument, Target(TExportKind::Png, "a.png"));
     ASSERT_TRUE(outcome.Ok()) << outcome.Error;
-    EXPECT_FALSE(fs::exists(left));
+    EXPECT_FALSE(fs::exists(FOut / left[0]));
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(ReadText(elsewhere / "keep.txt"), "keep");
     EXPECT_TRUE(fs::is_directory(live.Path()));
     EXPECT_TRUE(fs::exists(Out("a.png")));
+    EXPECT_EQ(PendingWriteRecords().size(), 1u) << "the live folder's";
 }
 
-// A folder under a staging folder's name that nobody locks is a killed run's only by what it
-// holds: nothing written for a while, and nothing a run never stages (a link, a pipe, a file with a
-// second name, another user's entry). An earlier release's run locks nothing: its folder, fresh
-// while it writes, keeps its files through the next run, and so does a user's own folder of such
-// a name.
-TEST_F(ExportRunner, ALeftOverStagingFolderGoesOnlyByWhatItHolds)
+// A folder under a staging folder's name that no record names stays, whatever it holds and
+// however long nobody wrote to it: a user's folder of that name, an earlier release's run (fresh
+// while it writes, or killed long ago). A killed run's staging folder whose name another folder
+// took afterwards is not the one recorded, and stays too.
+TEST_F(ExportRunner, AStagingFolderNoRecordNamesStays)
 {
-    const fs::path elsewhere = FFolder / "elsewhere";
-    fs::create_directory(elsewhere);
-    WriteBytes(elsewhere / "keep.txt", ToBytes("keep"));
-    const auto file = [](const fs::path& AFolder) { WriteBytes(AFolder / "a.png", ToBytes("half")); };
-    const auto fileInSub = [&](const fs::path& AFolder) {
-        fs::create_directory(AFolder / "sub");
-        file(AFolder / "sub");
-        file(AFolder);
-    };
-    {
-        // As an earlier release's run leaves its folder while it writes: unlocked, just made and
-        // written.
-        const fs::path fresh = FOut / (std::string(kStagingPrefix) + "89ABCDEF-0123-4567-89AB-CDEF01234567");
-        fs::create_directory(fresh);
-        file(fresh);
-        const TExportOutcome outcome = RunExportTarget(*FDocument, Target(TExportKind::Png, "a.png"));
-        ASSERT_TRUE(outcome.Ok()) << outcome.Error;
-        EXPECT_EQ(ReadText(fresh / "a.png"), "half");
-        fs::remove_all(fresh);
-    }
-    const struct {
-        const char* Name;
-        std::function<void(const fs::path&)> Fill;
-        // After everything is set as untouched for two hours, this entry is set as written Age ago.
-        const char* Touched;
-        std::chrono::seconds Age;
-        bool Goes;
-        bool OnlySuperuser;
-    } cases[] = {
-        {"a killed run's", fileInSub, "", {}, true, false},
-        {"an empty one", [](const fs::path&) {}, "", {}, true, false},
-        {"an earlier release's run writing into it", file, "a.png", std::chrono::seconds(0), false, false},
-        {"a file untouched for half an hour", file, "a.png", std::chrono::minutes(30), false, false},
-        {"a file written by a clock ahead", file, "a.png", -std::chrono::hours(2), false, false},
-        {"a file in a subfolder written just now", fileInSub, "sub/a.png", std::chrono::seconds(0), false, false},
-        {"a subfolder written just now", fileInSub, "sub", std::chrono::seconds(0), false, false},
-        {"the folder written just now", fileInSub, ".", std::chrono::seconds(0), false, false},
-        {"a link to a folder", [&](const fs::path& AFolder) {
-             file(AFolder);
-             fs::create_directory_symlink(elsewhere, AFolder / "link");
-         }, "", {}, false, false},
-        {"a link to a file, in a subfolder", [&](const fs::path& AFolder) {
-             fs::create_directory(AFolder / "sub");
-             fs::create_symlink(elsewhere / "keep.txt", AFolder / "sub" / "link");
-         }, "", {}, false, false},
-        {"a pipe", [](const fs::path& AFolder) { ASSERT_EQ(::mkfifo((AFolder / "pipe").c_str(), 0600), 0); },
-         "", {}, false, false},
-        {"a file with a second name", [&](const fs::path& AFolder) {
-             fs::create_hard_link(elsewhere / "keep.txt", AFolder / "keep.txt");
-         }, "", {}, false, false},
-        {"another user's file", [&](const fs::path& AFolder) {
-             fileInSub(AFolder);
-             ASSERT_EQ(::chown((AFolder / "sub" / "a.png").c_str(), ::getuid() + 4321, ::getgid()), 0);
-         }, "", {}, false, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        if (c.OnlySuperuser && ::geteuid() != 0) continue;  // only the superuser gives a file away
+    const TScopedEnv settings("XDG_CONFIG_HOME", (FFolder / "settings").string());
+    for (const std::chrono::seconds age : {std::chrono::seconds(0), std::chrono::seconds(2 * 3600)}) {
+        SCOPED_TRACE(age.count());
         const fs::path left = FOut / (std::string(kStagingPrefix) + "0123ABCD-4567-89EF-0123-456789ABCDEF");
-        fs::create_directory(left);
-        c.Fill(left);
-        SetAllUntouchedFor(left, std::chrono::hours(2));
-        if (*c.Touched) {
-            ASSERT_TRUE(SetUntouchedFor(left / c.Touched, c.Age));
-        }
-        // What the folder holds, by name; "gone" when it is not there to be read.
-        const auto contents = [&] {
-            std::vector<std::string> names;
-            std::error_code error;
-            for (fs::recursive_directory_iterator it(left, error), end; !error && it != end; it.increment(error))
-                names.push_back(it->path().string());
-            if (error) names.push_back("gone");
-            std::sort(names.begin(), names.end());
-            return names;
-        };
-        const std::vector<std::string> before = contents();
+        fs::create_directories(left / "sub");
+        WriteBytes(left / "a.png", ToBytes("half"));
+        WriteBytes(left / "sub" / "a.png", ToBytes("half"));
+        fs::create_directory(FOut / (std::string(kStagingPrefix) + "89ABCDEF-0123-4567-89AB-CDEF01234567"));
+        SetAllUntouchedFor(FOut, age);
+        const std::vector<std::string> before = Listing();
         const TExportOutcome outcome = RunExportTarget(*FDocument, Target(TExportKind::Png, "a.png"));
         ASSERT_TRUE(outcome.Ok()) << outcome.Error;
-        if (c.Goes) {
-            EXPECT_FALSE(fs::exists(fs::symlink_status(left)));
-        } else {
-            EXPECT_EQ(contents(), before);
-            fs::remove_all(left);
-        }
-        EXPECT_EQ(ReadText(elsewhere / "keep.txt"), "keep");
+        std::vector<std::string> after = Listing();
+        std::erase(after, "a.png");
+        EXPECT_EQ(after, before);
+        fs::remove_all(FOut);
+        fs::create_directory(FOut);
     }
+    KilledRun(FOut);
+    const std::vector<std::string> left = Listing();
+    ASSERT_FALSE(left.empty());
+    const fs::path staging = FOut / left[0];
+    fs::create_directory(FFolder / "mine");
+    WriteBytes(FFolder / "mine" / "mine.txt", ToBytes("mine"));
+    fs::remove_all(staging);
+    fs::rename(FFolder / "mine", staging);
+    const TExportOutcome outcome = RunExportTarget(*FDocument, Target(TExportKind::Png, "a.png"));
+    ASSERT_TRUE(outcome.Ok()) << outcome.Error;
+    EXPECT_EQ(ReadText(staging / "mine.txt"), "mine");
 }
 
 TEST_F(ExportRunner, SingleVariantWritesOnlyItsSuffixedFiles)

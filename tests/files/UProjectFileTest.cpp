@@ -18,6 +18,7 @@
 #include "model/UPalette.h"
 #include "support/ByteFiles.h"
 #include "support/ChildTestProcess.h"
+#include "support/PendingWrites.h"
 #include "support/ScopedEnv.h"
 #include "model/UHomeFolder.h"
 #include "model/USelection.h"
@@ -614,11 +615,14 @@ TEST(ProjectFileChild, Run)
 }
 
 // A save of level.quillmere killed while it writes leaves its partial hidden temporary file
-// beside the project, and the project whole; the next save removes it.
+// beside the project, the project whole, and the record the save made of its temporary file: the
+// next save removes that file at once.
 TEST(ProjectFile, TheTemporaryFileOfASaveKilledPartWayGoesAtTheNextSave)
 {
-    TScratchFolder folder;
-    const std::string file = folder / "level.quillmere";
+    TScratchFolder scratch;
+    const fs::path folder = scratch / "work";
+    fs::create_directory(folder);
+    const std::string file = (folder / "level.quillmere").string();
     const auto doc = LargeNoisyProject();
     SaveProjectFile(*doc, file);
     const std::string saved = ReadWholeFile(file);
@@ -627,57 +631,53 @@ TEST(ProjectFile, TheTemporaryFileOfASaveKilledPartWayGoesAtTheNextSave)
     ASSERT_GT(editor.Pid(), 0);
     const int status = editor.Wait();
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
-    const std::vector<std::string> left = TemporaryNames(folder.Path);
+    const std::vector<std::string> left = TemporaryNames(folder);
     ASSERT_EQ(left.size(), 1u);
     EXPECT_TRUE(left[0].starts_with(".level.quillmere.")) << left[0];
     EXPECT_EQ(fs::file_size(folder / left[0]), size_t{1} << 20);
     EXPECT_EQ(ReadWholeFile(file), saved);
+    EXPECT_EQ(PendingWriteRecords().size(), 1u);
 
     doc->GetLayer(0).SetName("salvato dopo");
     SaveProjectFile(*doc, file);
-    EXPECT_EQ(TemporaryNames(folder.Path), left) << "written to just now: an earlier release's save locks nothing";
-    EXPECT_FALSE(ReadWholeFile(file).starts_with(ReadWholeFile(folder / left[0])))
-        << "a text of the document before the change: the start every project text has tells";
-    ASSERT_TRUE(SetUntouchedFor(folder / left[0], std::chrono::hours(2)));
-    SaveProjectFile(*doc, file);
-    EXPECT_EQ(FolderNames(folder.Path), std::vector<std::string>{"level.quillmere"});
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"level.quillmere"});
+    EXPECT_TRUE(PendingWriteRecords().empty());
     EXPECT_EQ(LoadProjectFile(file)->GetLayer(0).Name(), "salvato dopo");
 }
 
-// Beside a save of t.quillmere, a file of the user's named as the save names its temporary files
-// stays when it holds something else, however long nobody touched it, and so does
-// ".level.quillmere.backup01.tmp" beside a save of level.quillmere. Another editor's temporary
-// file of t.quillmere (an earlier release's, which locks nothing), half written just now, stays
-// too; once nobody has written to it for a while, it is a killed save's, and a save removes it.
-TEST(ProjectFile, ASaveLeavesTheUsersFilesNamedLikeItsTemporaryFilesAndAnotherEditorsFreshOne)
+// Beside t.quillmere, a backup of it, a copy of another project and an empty file, named as a
+// save names its temporary files and untouched for two hours, stay through its saves: no record
+// names them. So does ".level.quillmere.backup01.tmp" beside a save of level.quillmere, and another
+// editor's temporary file of t.quillmere (an earlier release's, which records nothing), half
+// written just now or long ago.
+TEST(ProjectFile, ASaveLeavesTheUsersFilesNamedLikeItsTemporaryFilesAndAnotherEditorsOnes)
 {
-    TScratchFolder folder;
+    TScratchFolder scratch;
+    const fs::path folder = scratch / "work";
+    fs::create_directory(folder);
     const auto doc = MakeAnimation(2, 1, 8, 8);
-    const std::string notes = "appunti: il livello 2 va ridisegnato";
-    const std::string copy = "copia di prova";
-    WriteWholeFile(folder / ".t.quillmere.abcdefgh.tmp", notes);
-    WriteWholeFile(folder / ".level.quillmere.backup01.tmp", copy);
-    for (const char* name : {".t.quillmere.abcdefgh.tmp", ".level.quillmere.backup01.tmp"})
-        ASSERT_TRUE(SetUntouchedFor(folder / name, std::chrono::hours(24 * 30)));
+    SaveProjectFile(*doc, (folder / "t.quillmere").string());
     const std::string other = ProjectText(*MakeAnimation(3, 2, 16, 16));
-    WriteWholeFile(folder / ".t.quillmere.Wr1t1ng0.tmp", other.substr(0, other.size() / 2));
+    const std::vector<std::pair<std::string, std::string>> planted = {
+        {".t.quillmere.backup01.tmp", ReadWholeFile((folder / "t.quillmere").string())},
+        {".t.quillmere.abcdefgh.tmp", other},
+        {".t.quillmere.empty000.tmp", ""},
+        {".level.quillmere.backup01.tmp", "copia di prova"},
+        {".t.quillmere.Wr1t1ng0.tmp", other.substr(0, other.size() / 2)},
+    };
+    for (const auto& [name, bytes] : planted) WriteWholeFile((folder / name).string(), bytes);
+    for (const auto& [name, bytes] : planted) {
+        ASSERT_TRUE(SetUntouchedFor(folder / name, std::chrono::hours(2))) << name;
+    }
 
-    SaveProjectFile(*doc, folder / "t.quillmere");
-    SaveProjectFile(*doc, folder / "level.quillmere");
-    const std::vector<std::string> all = {".level.quillmere.backup01.tmp", ".t.quillmere.Wr1t1ng0.tmp",
-                                          ".t.quillmere.abcdefgh.tmp", "level.quillmere", "t.quillmere"};
-    EXPECT_EQ(FolderNames(folder.Path), all);
-    EXPECT_EQ(ReadWholeFile(folder / ".t.quillmere.abcdefgh.tmp"), notes);
-    EXPECT_EQ(ReadWholeFile(folder / ".level.quillmere.backup01.tmp"), copy);
-
-    ASSERT_TRUE(SetUntouchedFor(folder / ".t.quillmere.Wr1t1ng0.tmp", std::chrono::hours(2)));
-    SaveProjectFile(*doc, folder / "t.quillmere");
-    SaveProjectFile(*doc, folder / "level.quillmere");
-    EXPECT_EQ(FolderNames(folder.Path), (std::vector<std::string>{".level.quillmere.backup01.tmp", ".t.quillmere.abcdefgh.tmp",
-                                                                   "level.quillmere", "t.quillmere"}));
-    EXPECT_EQ(ReadWholeFile(folder / ".t.quillmere.abcdefgh.tmp"), notes);
-    EXPECT_EQ(ReadWholeFile(folder / ".level.quillmere.backup01.tmp"), copy);
-    ExpectSameDocument(*doc, *LoadProjectFile(folder / "t.quillmere"));
+    for (const std::chrono::hours age : {std::chrono::hours(0), std::chrono::hours(2)}) {
+        ASSERT_TRUE(SetUntouchedFor(folder / ".t.quillmere.Wr1t1ng0.tmp", age));
+        SaveProjectFile(*doc, (folder / "t.quillmere").string());
+        SaveProjectFile(*doc, (folder / "level.quillmere").string());
+        EXPECT_EQ(FolderNames(folder).size(), planted.size() + 2);
+        for (const auto& [name, bytes] : planted) EXPECT_EQ(ReadWholeFile((folder / name).string()), bytes) << name;
+    }
+    ExpectSameDocument(*doc, *LoadProjectFile((folder / "t.quillmere").string()));
 }
 
 TEST(ProjectFile, DeclaredSizesCannotAskForMemoryTheFileDoesNotCarry)

@@ -4,6 +4,8 @@
 #include "model/ULocalization.h"
 #include "support/ByteFiles.h"
 #include "support/ChildTestProcess.h"
+#include "support/PendingWrites.h"
+#include "support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,6 +97,7 @@ TEST(AtomicFile, AWriteThatFailsPartWayLeavesTheOldFileWholeAndNoTemporaryFile)
     EXPECT_EQ(run.Message, "Cannot save \"" + target.string() + "\": the file exceeds the allowed size");
     EXPECT_EQ(ReadWholeFile(target), "old");
     EXPECT_EQ(test::FolderNames(folder), std::vector<std::string>{"picture.json"});
+    EXPECT_TRUE(test::PendingWriteRecords().empty()) << "the record goes with the failed write";
 
     // A folder that does not exist: nothing is created, the error names the file.
     try {
@@ -108,8 +112,8 @@ TEST(AtomicFile, AWriteThatFailsPartWayLeavesTheOldFileWholeAndNoTemporaryFile)
 }
 
 // The test binary run again as a writer that stops part way through its write: QM_ATOMIC_CHILD
-// names the target. It says "WRITING" once the first slice is in its temporary file, then waits
-// to be killed.
+// names the target. Once the first slice is in its temporary file it says "WRITING" and waits;
+// it ends there, killed or by its own _exit when the test sends a byte, never finishing the write.
 TEST(AtomicFileChild, Run)
 {
     const char* target = std::getenv("QM_ATOMIC_CHILD");
@@ -117,161 +121,233 @@ TEST(AtomicFileChild, Run)
     WriteFileAtomic(target, std::string(size_t{5} << 20, 'k'), [] {
         std::printf("WRITING\n");
         std::fflush(stdout);
-        for (;;) ::pause();
+        char byte = 0;
+        [[maybe_unused]] const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+        ::_exit(0);
     });
 }
 
-// A save killed part way leaves its hidden temporary file beside the target: a later write of
-// that target removes it once nobody has written to it for a while, when it holds the start of
-// what is written there. One whose writer still lives holds the file's lock, and stays.
-TEST(AtomicFile, ATemporaryFileAKilledWriteLeftGoesAtALaterWriteAndALiveWritersStays)
+namespace {
+
+// A folder of the test's own ("work" in it) with the settings folder beside it: the test sees only
+// the records of its own writes (a child test process keeps the settings folder).
+struct TScratch {
+    TScratch() : Folder(NewFolder()), Settings("XDG_CONFIG_HOME", (Folder / "settings").string())
+    {
+        fs::create_directory(Work);
+    }
+    ~TScratch() { fs::remove_all(Folder); }
+    TScratch(const TScratch&) = delete;
+    TScratch& operator=(const TScratch&) = delete;
+
+    const fs::path Folder;
+    const fs::path Work = Folder / "work";
+    const test::TScopedEnv Settings;
+};
+
+// A write of ATarget in a child process that ends part way through (killed when AKill, else by
+// its own _exit); AWhileAlive runs while it writes. The temporary files it left in AFolder.
+std::vector<std::string> KilledWrite(const fs::path& ATarget, const fs::path& AFolder, bool AKill = false,
+                                     const std::function<void()>& AWhileAlive = {})
 {
-    const fs::path folder = NewFolder();
-    const fs::path target = folder / "level.quillmere";
-    const std::string text(size_t{5} << 20, 'k');
-    WriteFileAtomic(target, "saved");
-    test::TChildTestProcess writer("AtomicFileChild.Run", "QM_ATOMIC_CHILD=" + target.string());
-    ASSERT_GT(writer.Pid(), 0);
-    ASSERT_EQ(writer.WaitFor("WRITING"), "");
-    const std::vector<std::string> left = test::TemporaryNames(folder);
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_TRUE(left[0].starts_with(".level.quillmere.")) << left[0];
-    EXPECT_EQ(fs::file_size(folder / left[0]), size_t{4} << 20) << "the first slice";
-
-    ASSERT_TRUE(test::SetUntouchedFor(folder / left[0], std::chrono::hours(24)));
-    WriteFileAtomic(target, text);
-    EXPECT_EQ(test::TemporaryNames(folder), left) << "its writer still lives";
-    EXPECT_EQ(ReadWholeFile(target), text);
-
-    ::kill(writer.Pid(), SIGKILL);
+    const std::vector<std::string> before = test::TemporaryNames(AFolder);
+    test::TChildTestProcess writer("AtomicFileChild.Run", "QM_ATOMIC_CHILD=" + ATarget.string());
+    EXPECT_GT(writer.Pid(), 0);
+    EXPECT_EQ(writer.WaitFor("WRITING"), "");
+    if (AWhileAlive) AWhileAlive();
+    if (AKill) ::kill(writer.Pid(), SIGKILL);
+    else writer.Send('x');
     const int status = writer.Wait();
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(test::TemporaryNames(folder), left) << "nothing removes it before the next write";
-    ASSERT_TRUE(test::SetUntouchedFor(folder / left[0], std::chrono::seconds(0)));
-    WriteFileAtomic(target, text);
-    EXPECT_EQ(test::TemporaryNames(folder), left) << "written to just now";
-    ASSERT_TRUE(test::SetUntouchedFor(folder / left[0], std::chrono::hours(24)));
-    WriteFileAtomic(target, "later");
-    EXPECT_EQ(test::TemporaryNames(folder), left) << "other bytes than those written now";
-    WriteFileAtomic(target, text);
-    EXPECT_EQ(test::FolderNames(folder), std::vector<std::string>{"level.quillmere"});
-    EXPECT_EQ(ReadWholeFile(target), text);
-    fs::remove_all(folder);
+    EXPECT_TRUE(AKill ? WIFSIGNALED(status) : WIFEXITED(status)) << status;
+    std::vector<std::string> left = test::TemporaryNames(AFolder);
+    std::erase_if(left, [&](const std::string& AName) { return std::find(before.begin(), before.end(), AName) != before.end(); });
+    return left;
 }
 
-// Only what a writer of the target leaves is removed: a file of this user named as the writer
-// names that target's temporary files (an earlier release named the record of an export folder
-// and a batch run's files with a GUID, and wrote them unlocked), not locked by a live writer.
-// Names that merely look alike, another target's, links, folders, pipes and files with a second
-// name stay, and so does whatever a link leads to. Every file here holds the start of what is
-// written and nobody wrote to it for a day: only the name and the kind of file decide.
-TEST(AtomicFile, OnlyTheTargetsOwnLeftoversAreRemoved)
+} // namespace
+
+// A write killed part way leaves its temporary file beside the target, and its record: the next
+// write into that folder removes both at once, whatever the file holds and however fresh it is.
+// While its writer lives, the record is locked and the file stays through other writes of the
+// same target.
+TEST(AtomicFile, AWriteKilledPartWayLeavesARecordedFileThatTheNextWriteRemoves)
 {
-    const fs::path folder = NewFolder();
-    const std::string longName(255, 'n');
+    for (const bool kill : {false, true}) {
+        SCOPED_TRACE(kill ? "killed" : "ended by itself");
+        const TScratch scratch;
+        const fs::path target = scratch.Work / "level.quillmere";
+        WriteFileAtomic(target, "saved");
+        const std::vector<std::string> left = KilledWrite(target, scratch.Work, kill, [&] {
+            EXPECT_EQ(test::PendingWriteRecords().size(), 1u);
+            WriteFileAtomic(target, "while it writes");
+            EXPECT_EQ(test::TemporaryNames(scratch.Work).size(), 1u) << "its writer still lives";
+        });
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_TRUE(left[0].starts_with(".level.quillmere.")) << left[0];
+        EXPECT_EQ(fs::file_size(scratch.Work / left[0]), size_t{4} << 20) << "the first slice";
+        EXPECT_EQ(test::PendingWriteRecords().size(), 1u) << "the record outlives its writer";
+        EXPECT_EQ(ReadWholeFile(target), "while it writes");
+
+        WriteFileAtomic(target, "later");
+        EXPECT_EQ(test::FolderNames(scratch.Work), std::vector<std::string>{"level.quillmere"});
+        EXPECT_EQ(ReadWholeFile(target), "later");
+        EXPECT_TRUE(test::PendingWriteRecords().empty());
+    }
+}
+
+// No record names a file of the user's: beside t.quillmere, a backup of it, a copy of another
+// project and an empty file, all named as the writer names its temporary files and untouched for
+// two hours, stay through its saves; so do other names an earlier release gave its temporary
+// files, an earlier release's temporary file written just now (unlocked, unrecorded), one that a
+// live writer of an earlier release locks, a link and a pipe of such names.
+TEST(AtomicFile, FilesNoRecordNamesStayWhateverTheirNameAndContent)
+{
+    const TScratch scratch;
+    const fs::path& folder = scratch.Work;
+    const std::string project = "{\r\n  \"format\": \"quillmere\",\r\n  \"width\": 8\r\n}\r\n";
+    const std::string other = "{\r\n  \"format\": \"quillmere\",\r\n  \"width\": 16\r\n}\r\n";
+    WriteFileAtomic(folder / "t.quillmere", project);
     const std::string guid = "0F8FAD5B-D9CB-469F-A165-70867728950E";
-    const std::string leftovers[] = {".a.png.AbCd1234.tmp", ".a.png.zzzzzzzz.tmp", ".a.png.00000000.tmp",
-                                     "." + std::string(200, 'n') + ".Q1w2E3r4.tmp", "a.png." + guid + ".tmp",
-                                     ".a.png." + guid + ".tmp"};
-    const std::string kept[] = {".a.png.AbCd123.tmp",  ".a.png.AbCd12345.tmp", ".a.png.AbCd-234.tmp", ".a.png.AbCd 234.tmp",
-                                ".a.png.AbCd1234.TMP", ".a.png.AbCd1234.tmp.bak", "a.png.AbCd1234.tmp",  ".b.png.AbCd1234.tmp",
-                                ".a.png.AbCd1234.tmp~", "..a.png.AbCd1234.tmp", ".a.pngAbCd1234.tmp", ".a.png..AbCd123.tmp",
-                                ".a.png.AbCd1234..tmp", "a.png.tmp", ".a.png.tmp", "a.png.0f8fad5b-d9cb-469f-a165-70867728950e.tmp",
-                                "a.png.{" + guid + "}.tmp", "a.png." + guid.substr(1) + "0.tmp", "b.png." + guid + ".tmp",
-                                "..a.png." + guid + ".tmp", "a.png." + guid + ".tmp.bak", "a.png." + guid};
-    const auto plant = [&](const std::string& AName, std::string_view ABytes) {
-        test::WriteBytes(folder / AName, ABytes);
-        ASSERT_TRUE(test::SetUntouchedFor(folder / AName, std::chrono::hours(24))) << AName;
+    const std::vector<std::pair<std::string, std::string>> planted = {
+        {".t.quillmere.backup01.tmp", project},
+        {".t.quillmere.abcdefgh.tmp", other},
+        {".t.quillmere.empty000.tmp", ""},
+        {"t.quillmere." + guid + ".tmp", project.substr(0, 10)},
+        {".t.quillmere." + guid + ".tmp", project.substr(0, 10)},
+        {".t.quillmere.Locked12.tmp", project.substr(0, 10)},
     };
-    for (const std::string& name : leftovers) plant(name, "half");
-    for (const std::string& name : kept) plant(name, "half");
-    fs::create_directory(folder / ".a.png.Folder12.tmp");
-    plant("linked.txt", "half");
-    fs::create_symlink(folder / "linked.txt", folder / ".a.png.Linked12.tmp");
-    ASSERT_TRUE(test::SetUntouchedFor(folder / ".a.png.Linked12.tmp", std::chrono::hours(24)));
-    ASSERT_EQ(::mkfifo((folder / ".a.png.Fifo1234.tmp").c_str(), 0600), 0);
-    plant("twice.txt", "half");
-    fs::create_hard_link(folder / "twice.txt", folder / ".a.png.Twice123.tmp");
-    // Locked as a live writer holds it.
-    plant(".a.png.Locked12.tmp", "half");
-    const int held = ::open((folder / ".a.png.Locked12.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+    for (const auto& [name, bytes] : planted) {
+        test::WriteBytes(folder / name, bytes);
+        ASSERT_TRUE(test::SetUntouchedFor(folder / name, std::chrono::hours(2))) << name;
+    }
+    test::WriteBytes(folder / ".t.quillmere.Wr1t1ng0.tmp", other.substr(0, 20));
+    const int held = ::open((folder / ".t.quillmere.Locked12.tmp").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    fs::create_symlink(folder / "t.quillmere", folder / ".t.quillmere.Linked12.tmp");
+    ASSERT_EQ(::mkfifo((folder / ".t.quillmere.Fifo1234.tmp").c_str(), 0600), 0);
 
-    // A hidden target, as an export folder's record is: its GUID name starts with its own ".".
-    plant(".record.json." + guid + ".tmp", "half");
-
-    WriteFileAtomic(folder / "a.png", "half and whole");
-    WriteFileAtomic(folder / longName, "half and whole");
-    WriteFileAtomic(folder / ".record.json", "half and whole");
-    std::vector<std::string> expected(std::begin(kept), std::end(kept));
-    for (const char* name : {".a.png.Folder12.tmp", "linked.txt", ".a.png.Linked12.tmp", ".a.png.Fifo1234.tmp", "twice.txt",
-                             ".a.png.Twice123.tmp", ".a.png.Locked12.tmp", "a.png", ".record.json"})
-        expected.push_back(name);
-    expected.push_back(longName);
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(test::FolderNames(folder), expected);
-    for (const std::string& name : kept) EXPECT_EQ(ReadWholeFile(folder / name), "half") << name;
-    EXPECT_EQ(ReadWholeFile(folder / "linked.txt"), "half");
+    WriteFileAtomic(folder / "t.quillmere", project);
+    WriteFileAtomic(folder / "t.quillmere", other);
     ::close(held);
-    WriteFileAtomic(folder / "a.png", "half again");
-    EXPECT_FALSE(fs::exists(folder / ".a.png.Locked12.tmp")) << "its writer let go";
-    fs::remove_all(folder);
+    WriteFileAtomic(folder / "t.quillmere", project);
+    for (const auto& [name, bytes] : planted) EXPECT_EQ(ReadWholeFile(folder / name), bytes) << name;
+    EXPECT_EQ(ReadWholeFile(folder / ".t.quillmere.Wr1t1ng0.tmp"), other.substr(0, 20));
+    EXPECT_TRUE(fs::is_symlink(folder / ".t.quillmere.Linked12.tmp"));
+    EXPECT_TRUE(fs::is_fifo(folder / ".t.quillmere.Fifo1234.tmp"));
+    EXPECT_EQ(test::FolderNames(folder).size(), planted.size() + 4);
+    EXPECT_EQ(ReadWholeFile(folder / "t.quillmere"), project);
 }
 
-// Whether a lock-free temporary file of the target's name is a killed writer's is decided by what
-// it holds and when it was last written: it goes only when its bytes are the start of what the
-// writer writes there (the text written now cut short, or any text beginning with the start that
-// every write of the target shares, when the writer names one) and nobody has written to it for an
-// hour. A user's file of other bytes stays whatever its age, and a file written to lately stays
-// whatever it holds: a writer of an earlier release holds no lock on the file it is writing.
-TEST(AtomicFile, ALeftoverGoesOnlyWhenItHoldsTheStartOfWhatIsWrittenThereAndNobodyWroteToItForAWhile)
+// A killed write's record takes only the file it recorded, in the folder it recorded, however that
+// folder is spelled: a write into another folder leaves it (and its record) for a write into its
+// own; a file that took its name afterwards, a link there, or nothing there at all leaves the
+// folder as it is, and the record goes.
+TEST(AtomicFile, ARecordRemovesOnlyTheFileItRecordedInTheFolderItRecorded)
 {
-    const std::string shared = "{\"format\": \"demo\",";
-    std::string text = shared;
-    for (int i = 0; text.size() < 200000; ++i) text += std::to_string(i * 7919 % 1000) + ",";
-    std::string lateChange = text.substr(0, 150000);
-    lateChange[140000] ^= 1;
-    std::string earlyChange = text;
-    earlyChange[shared.size() - 2] = 'X';
-    using namespace std::chrono_literals;
+    {
+        SCOPED_TRACE("another spelling of the folder");
+        const TScratch scratch;
+        fs::create_directory_symlink(scratch.Work, scratch.Folder / "alias");
+        const std::vector<std::string> left = KilledWrite(scratch.Folder / "alias" / "t.txt", scratch.Work);
+        ASSERT_EQ(left.size(), 1u);
+        const TFileDescriptor folder(::open(scratch.Work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        WriteFileAtomic(PathInOpenFolder(folder.Get(), "other.txt"), "other");
+        EXPECT_EQ(test::FolderNames(scratch.Work), std::vector<std::string>{"other.txt"});
+        EXPECT_TRUE(test::PendingWriteRecords().empty());
+    }
+    {
+        SCOPED_TRACE("another folder");
+        const TScratch scratch;
+        const std::vector<std::string> left = KilledWrite(scratch.Work / "t.txt", scratch.Work);
+        ASSERT_EQ(left.size(), 1u);
+        fs::create_directory(scratch.Folder / "elsewhere");
+        WriteFileAtomic(scratch.Folder / "elsewhere" / "t.txt", "elsewhere");
+        EXPECT_EQ(test::TemporaryNames(scratch.Work), left);
+        EXPECT_EQ(test::PendingWriteRecords().size(), 1u);
+        WriteFileAtomic(scratch.Work / "u.txt", "here");
+        EXPECT_EQ(test::FolderNames(scratch.Work), std::vector<std::string>{"u.txt"});
+        EXPECT_TRUE(test::PendingWriteRecords().empty());
+    }
     struct TCase {
         const char* What;
-        std::string Bytes;
-        std::string Shared;  // the start the writer says every write shares
-        std::chrono::seconds Age;
-        bool Goes;
+        // Changes what stands under the leftover's name ALeft; the user's own file is AMine.
+        std::function<void(const fs::path& ALeft, const fs::path& AMine)> Change;
     };
     const TCase cases[] = {
-        {"the text cut short", text.substr(0, 100), "", 24h, true},
-        {"the text cut short after the first read", text.substr(0, 100000), "", 24h, true},
-        {"the whole text", text, "", 24h, true},
-        {"nothing yet", "", "", 24h, true},
-        {"another text of the target", shared + "1,2,3", shared, 24h, true},
-        {"another text cut in the shared start", shared.substr(0, 5), shared, 24h, true},
-        {"another text, no shared start named", shared + "1,2,3", "", 24h, false},
-        {"a shared start that the text does not begin with", shared + "1,2,3", std::string(shared.size(), 'x'), 24h, false},
-        {"other bytes late in the file", lateChange, "", 24h, false},
-        {"other bytes within the shared start", earlyChange, shared, 24h, false},
-        {"more than the text", text + "more", "", 24h, false},
-        {"the user's notes", "appunti dell'utente", shared, 24h, false},
-        {"written to just now", text.substr(0, 100), shared, 0s, false},
-        {"written to ten minutes ago", text.substr(0, 100), shared, 10min, false},
-        {"written to in the future", text.substr(0, 100), shared, -1h, false},
-        {"untouched for two hours", text.substr(0, 100), shared, 2h, true},
+        {"another file under its name", [](const fs::path& ALeft, const fs::path& AMine) { fs::rename(AMine, ALeft); }},
+        {"a link under its name", [](const fs::path& ALeft, const fs::path& AMine) {
+             fs::remove(ALeft);
+             fs::create_symlink(AMine, ALeft);
+         }},
+        {"nothing under its name", [](const fs::path& ALeft, const fs::path&) { fs::remove(ALeft); }},
     };
     for (const TCase& c : cases) {
-        const fs::path folder = NewFolder();
-        const fs::path leftover = folder / ".t.quillmere.abcdefgh.tmp";
-        test::WriteBytes(leftover, c.Bytes);
-        ASSERT_TRUE(test::SetUntouchedFor(leftover, c.Age));
-        WriteFileAtomic(folder / "t.quillmere", text, {}, c.Shared);
-        EXPECT_EQ(fs::exists(leftover), !c.Goes) << c.What;
-        if (!c.Goes) {
-            EXPECT_EQ(ReadWholeFile(leftover), c.Bytes) << c.What;
+        SCOPED_TRACE(c.What);
+        const TScratch scratch;
+        const std::vector<std::string> left = KilledWrite(scratch.Work / "t.txt", scratch.Work);
+        ASSERT_EQ(left.size(), 1u);
+        const fs::path mine = scratch.Folder / "mine";
+        test::WriteBytes(mine, "mine");
+        c.Change(scratch.Work / left[0], mine);
+        std::vector<std::string> expected = test::FolderNames(scratch.Work);
+        expected.push_back("t.txt");
+        std::sort(expected.begin(), expected.end());
+        WriteFileAtomic(scratch.Work / "t.txt", "whole");
+        EXPECT_EQ(test::FolderNames(scratch.Work), expected);
+        if (fs::exists(fs::symlink_status(scratch.Work / left[0]))) {
+            EXPECT_EQ(ReadWholeFile(scratch.Work / left[0]), "mine");
         }
-        EXPECT_EQ(ReadWholeFile(folder / "t.quillmere"), text) << c.What;
-        fs::remove_all(folder);
+        EXPECT_TRUE(test::PendingWriteRecords().empty());
     }
+}
+
+// The records folder is the user's alone (mode 0700). A record that cannot be read is removed once
+// nobody holds its lock; one that is locked stays, and so does anything else in the folder.
+TEST(AtomicFile, ARecordThatCannotBeReadGoesOnlyWhenItsLockIsFree)
+{
+    const TScratch scratch;
+    WriteFileAtomic(scratch.Work / "a.txt", "a");
+    const fs::path records = WriteRecordsFolder();
+    struct stat info {};
+    ASSERT_EQ(::stat(records.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    const std::vector<std::pair<std::string, std::string>> garbled = {
+        {"garbled.record", "not a record\n"},
+        {"empty.record", ""},
+        {"cut.record", "quillmere write record 1\nfolder 1"},
+        {"held.record", "not a record\n"},
+        {"other.record", "quillmere write record 1\nfolder 1 2 file\nnames 2e612e7478742e31323334353637382e746d70\nentry x 1\n"},
+    };
+    for (const auto& [name, bytes] : garbled) test::WriteBytes(records / name, bytes);
+    test::WriteBytes(records / "notes.txt", "mine");
+    const TFileDescriptor held(::open((records / "held.record").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(held.Get(), LOCK_EX), 0);
+    WriteFileAtomic(scratch.Work / "a.txt", "b");
+    EXPECT_EQ(test::FolderNames(records), (std::vector<std::string>{"held.record", "notes.txt"}));
+    EXPECT_EQ(ReadWholeFile(scratch.Work / "a.txt"), "b");
+}
+
+// A write whose record cannot be made is written all the same, unrecorded: a settings folder that
+// is a file, or a link in the records folder's place (never followed).
+TEST(AtomicFile, AWriteGoesOnUnrecordedWhenNoRecordCanBeMade)
+{
+    const TScratch scratch;
+    {
+        const test::TScopedEnv settings("XDG_CONFIG_HOME", (scratch.Folder / "file").string());
+        test::WriteBytes(scratch.Folder / "file", "a file");
+        WriteFileAtomic(scratch.Work / "a.txt", "a");
+    }
+    fs::create_directories(scratch.Folder / "settings" / "Quillmere");
+    fs::create_directory(scratch.Folder / "elsewhere");
+    fs::create_directory_symlink(scratch.Folder / "elsewhere", WriteRecordsFolder());
+    const std::vector<std::string> left = KilledWrite(scratch.Work / "b.txt", scratch.Work);
+    EXPECT_EQ(left.size(), 1u) << "unrecorded, it stays";
+    WriteFileAtomic(scratch.Work / "b.txt", "b");
+    EXPECT_EQ(test::TemporaryNames(scratch.Work), left);
+    EXPECT_TRUE(fs::is_empty(scratch.Folder / "elsewhere"));
+    EXPECT_EQ(ReadWholeFile(scratch.Work / "a.txt"), "a");
+    EXPECT_EQ(ReadWholeFile(scratch.Work / "b.txt"), "b");
+    EXPECT_EQ(ReadWholeFile(scratch.Folder / "file"), "a file");
 }
 
 TEST(AtomicFile, ReadingAFileHeadTakesWhatTheFileHoldsUpToTheLimit)

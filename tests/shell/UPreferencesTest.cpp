@@ -2,13 +2,22 @@
 
 #include "FailingWrite.h"
 #include "model/UAtomicFile.h"
+#include "model/UHomeFolder.h"
 #include "model/ULocalization.h"
+#include "support/ChildTestProcess.h"
+#include "support/PendingWrites.h"
+#include "support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 using namespace qm;
@@ -242,6 +251,53 @@ TEST(Preferences, FileNamesOfAnyBytesRoundTripAndNeverStopTheSave)
     EXPECT_EQ(loaded.ProjectFolders, std::vector<std::string>{"/home/u/\x80"});
 }
 
+// The test binary run again as an editor whose save of its preferences (QM_PREFERENCES_CHILD) is
+// killed part way: the system ends it (SIGXFSZ) once the file it writes passes 512 bytes (its
+// record, a few lines, stays below).
+TEST(PreferencesChild, Run)
+{
+    const char* path = std::getenv("QM_PREFERENCES_CHILD");
+    if (!path) GTEST_SKIP() << "only run as a child process";
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    std::signal(SIGXFSZ, SIG_DFL);
+    rlimit size{};
+    ::getrlimit(RLIMIT_FSIZE, &size);
+    size.rlim_cur = 512;
+    if (::setrlimit(RLIMIT_FSIZE, &size) != 0) std::_Exit(3);
+    TPreferences().SaveToFile(path);
+    std::_Exit(4);
+}
+
+// A save of the preferences killed part way leaves its temporary file beside them, recorded: the
+// next save removes it.
+TEST(Preferences, ASaveKilledPartWayLeavesARecordedFileThatTheNextSaveRemoves)
+{
+    TempFolder temp;
+    const test::TScopedEnv settings("XDG_CONFIG_HOME", (temp.Path / "settings").string());
+    const std::string name = (temp.Path / "preferences.json").string();
+    TPreferences prefs;
+    prefs.SaveToFile(name);
+    ASSERT_GT(fs::file_size(name), 512u) << "larger than what the killed save may write";
+    test::TChildTestProcess editor("PreferencesChild.Run", "QM_PREFERENCES_CHILD=" + name);
+    ASSERT_GT(editor.Pid(), 0);
+    const int status = editor.Wait();
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    const std::vector<std::string> left = test::TemporaryNames(temp.Path);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0].starts_with(".preferences.json.")) << left[0];
+    EXPECT_EQ(fs::file_size(temp.Path / left[0]), 512u);
+    EXPECT_EQ(test::PendingWriteRecords().size(), 1u);
+
+    prefs.UndoMemoryMB = 99;
+    prefs.SaveToFile(name);
+    EXPECT_EQ(test::FolderNames(temp.Path), (std::vector<std::string>{"preferences.json", "settings"}));
+    EXPECT_TRUE(test::PendingWriteRecords().empty());
+    TPreferences loaded;
+    loaded.LoadFromFile(name);
+    EXPECT_EQ(loaded.UndoMemoryMB, 99);
+}
+
 TEST(Preferences, DefaultFolderFollowsXdgConfigHome)
 {
     const char* old = std::getenv("XDG_CONFIG_HOME");
@@ -249,6 +305,28 @@ TEST(Preferences, DefaultFolderFollowsXdgConfigHome)
     setenv("XDG_CONFIG_HOME", "/tmp/qm-config", 1);
     EXPECT_EQ(TPreferences::DefaultFolder(), "/tmp/qm-config/Quillmere");
     EXPECT_EQ(TPreferences::DefaultFileName(), "/tmp/qm-config/Quillmere/preferences.json");
+    // A relative XDG_CONFIG_HOME counts for nothing; without HOME, the account's home folder.
+    const passwd* account = ::getpwuid(::getuid());
+    ASSERT_NE(account, nullptr);
+    const struct {
+        const char* Config;
+        const char* Home;
+        std::string Expected;
+    } cases[] = {
+        {"relative", "/home/qm", "/home/qm/.config/Quillmere"},
+        {nullptr, "/home/qm", "/home/qm/.config/Quillmere"},
+        {nullptr, nullptr, std::string(account->pw_dir) + "/.config/Quillmere"},
+        {"", "relative", std::string(account->pw_dir) + "/.config/Quillmere"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Expected);
+        const test::TScopedEnv config("XDG_CONFIG_HOME", c.Config ? c.Config : "");
+        if (!c.Config) ::unsetenv("XDG_CONFIG_HOME");
+        const test::TScopedEnv homeVariable("HOME", c.Home ? c.Home : "");
+        if (!c.Home) ::unsetenv("HOME");
+        EXPECT_EQ(TPreferences::DefaultFolder(), c.Expected);
+        EXPECT_EQ(SettingsFolder(), c.Expected);
+    }
     if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else unsetenv("XDG_CONFIG_HOME");
 }
