@@ -39,13 +39,6 @@ bool IsMissingOrRegularFile(const std::filesystem::path& APath)
     return S_ISREG(st.st_mode);
 }
 
-void SyncFolder(const std::filesystem::path& AFolder)
-{
-    TFd dir;
-    dir.Fd = ::open(AFolder.empty() ? "." : AFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir.Fd >= 0) ::fsync(dir.Fd);
-}
-
 TFileWriteError::TFileWriteError(std::error_code ACode, std::string AText)
     : std::system_error(ACode, AText), FText(std::move(AText))
 {
@@ -240,6 +233,7 @@ void WriteFileAtomic(const std::filesystem::path& ATarget, std::string_view ADat
     } catch (...) {
         // Looked at again at the next write.
     }
+    // The folder's entries (the rename, the removals) to disk; a failure is ignored.
     TFd flushed;
     flushed.Fd = ::openat(folder.Fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (flushed.Valid()) ::fsync(flushed.Fd);

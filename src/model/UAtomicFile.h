@@ -63,9 +63,6 @@ public:
     using TFileWriteError::TFileWriteError;
 };
 
-// Flushes a folder's entries (a rename or a deletion) to disk; errors are ignored.
-void SyncFolder(const std::filesystem::path& AFolder);
-
 // True when nothing exists at the path, or a regular file that is not a symbolic link: a target
 // WriteFileAtomic accepts.
 bool IsMissingOrRegularFile(const std::filesystem::path& APath);

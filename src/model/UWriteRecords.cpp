@@ -245,19 +245,24 @@ TWriteRecord::TWriteRecord(int AFolder, TRecordedKind AKind)
             if (errno == EEXIST) continue;
             break;
         }
-        struct stat own {}, named {};
+        struct stat own {}, at {};
         if (::fstat(file, &own) != 0) {
             ::unlinkat(FRecords, name.c_str(), 0);
             ::close(file);
             break;
         }
         AddLive(own);
-        // A sweep that found the record empty before its lock took it for a garbled one: it
-        // removes it, and a new one is made.
-        if (::flock(file, LOCK_EX | LOCK_NB) != 0 || ::fstatat(FRecords, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !SameEntry(own, named)) {
+        const bool locked = ::flock(file, LOCK_EX | LOCK_NB) == 0;
+        const bool sweeping = !locked && errno == EWOULDBLOCK;
+        const bool named = ::fstatat(FRecords, name.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0 && SameEntry(own, at);
+        if (!locked || !named) {
+            // A sweep that found the record empty before its lock takes it for a garbled one and
+            // removes it: a new one is made. Where the system has no such locks, no record is
+            // kept (a record nobody can lock would never go).
+            if (!sweeping && named) ::unlinkat(FRecords, name.c_str(), 0);
             RemoveLive(own.st_dev, own.st_ino);
             ::close(file);
+            if (!locked && !sweeping) break;
             continue;
         }
         FFile = file;
