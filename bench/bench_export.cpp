@@ -133,14 +133,18 @@ public:
         FTargets.back().Path = FFolder + "/" + AName;
         return FTargets.back();
     }
-    // Every target through the runner once per iteration; a failure stops the benchmark.
+    // Every target through the runner once per iteration; a failure stops the benchmark. The
+    // document has no project file to mark its files with, so each run replaces what the one
+    // before it wrote as on the user's word.
     void Run(benchmark::State& AState, TSpriteDocument& ADocument) const
     {
+        TExportWriteRules rules;
+        rules.ReplaceAny = true;
         size_t files = 0;
         for (auto _ : AState) {
             files = 0;
             for (const TExportTarget& target : FTargets) {
-                const TExportOutcome outcome = RunExportTarget(ADocument, target);
+                const TExportOutcome outcome = RunExportTarget(ADocument, target, "", 0, rules);
                 if (!outcome.Ok()) throw std::runtime_error(outcome.Error);
                 files += outcome.Files.size();
             }
