@@ -609,11 +609,13 @@ TEST_F(ScriptHostile, EveryLibraryLoopHearsStopWhileItRuns)
         // A reader of load that hands over a long text at once, and one that is a C function.
         {"load of a long piece", "s = ('x = 1\\n'):rep(1 << 23)", "load(function() local r = s s = nil return r end)"},
         {"load from a C reader", "", "load(os.time)"},
-        // The dump of a function of two million constants, written a piece for each.
+        // The dump of a function of two million constants, written a piece for each. It takes
+        // little more than a report's interval on a fast machine (a larger function passes the
+        // script's memory): the stop is asked at the first report.
         {"dump of a long function",
          "local p = {} for i = 1, 1 << 21 do p[i] = i + 0.5 end local s = table.concat(p, ',') p = nil collectgarbage() "
          "f = assert(load('return {' .. s .. '}'))",
-         "string.dump(f)"},
+         "string.dump(f)", false, 1},
         // A printed line of a hundred texts of 1 MiB, made in the host: it builds no text of Lua.
         {"print of many long texts", "s = ('x'):rep(1 << 20) t = {} for i = 1, 100 do t[i] = s end", "print(table.unpack(t))",
          true},
