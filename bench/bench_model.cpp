@@ -12,6 +12,7 @@
 #include "model/USpriteDocument.h"
 #include "model/UWriteRecords.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -158,7 +159,7 @@ void LeaveKilledWrites(int AFolders)
     static int made = 0;
     const std::filesystem::path others = std::filesystem::path(bench::BenchFolder()) / "others";
     constexpr int kPerChild = 1000;
-    for (; made < AFolders; made += kPerChild) {
+    for (; made < AFolders; made = std::min(made + kPerChild, AFolders)) {
         const pid_t child = ::fork();
         if (child == 0) {
             rlimit files {};
@@ -211,6 +212,6 @@ void BM_WriteFileAtomicBesideOtherFoldersRecords(benchmark::State& AState)
     for (auto _ : AState) WriteFileAtomic(target, data);
     AState.counters["records"] = static_cast<double>(RecordCount());
 }
-BENCHMARK(BM_WriteFileAtomicBesideOtherFoldersRecords)->Arg(0)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteFileAtomicBesideOtherFoldersRecords)->Arg(0)->Arg(100)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
