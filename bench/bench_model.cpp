@@ -1,12 +1,26 @@
-// Undo data of the document model: a full-canvas cel patch and whole-structure snapshots; and the
-// interface language a start-up loads.
+// Undo data of the document model: a full-canvas cel patch and whole-structure snapshots; the
+// interface language a start-up loads; and a file's atomic write beside the records that killed
+// writes into other folders left.
 
 #include <benchmark/benchmark.h>
 
+#include "BenchFolder.h"
+#include "model/UAtomicFile.h"
 #include "model/UCelPatchCommand.h"
 #include "model/UDocumentSnapshot.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
+#include "model/UWriteRecords.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace qm;
 
@@ -132,5 +146,72 @@ void BM_TranslateLookups(benchmark::State& AState)
     SetLanguage("it");
 }
 BENCHMARK(BM_TranslateLookups);
+
+} // namespace
+
+namespace {
+
+// Writes killed part way into AFolders other folders (one each, its temporary file left with its
+// record), as nobody writes into those folders again: made by child processes that record the
+// writes and end without finishing them.
+void LeaveKilledWrites(int AFolders)
+{
+    static int made = 0;
+    const std::filesystem::path others = std::filesystem::path(bench::BenchFolder()) / "others";
+    constexpr int kPerChild = 1000;
+    for (; made < AFolders; made = std::min(made + kPerChild, AFolders)) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            rlimit files {};
+            ::getrlimit(RLIMIT_NOFILE, &files);
+            files.rlim_cur = files.rlim_max;
+            ::setrlimit(RLIMIT_NOFILE, &files);
+            for (int i = made; i < made + kPerChild && i < AFolders; ++i) {
+                const std::filesystem::path folder = others / std::to_string(i);
+                std::filesystem::create_directories(folder);
+                const int handle = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+                auto* record = new TWriteRecord(handle, TRecordedKind::File);
+                record->SetNames({".level.quillmere.leftover.tmp"});
+                const int file = ::openat(handle, ".level.quillmere.leftover.tmp", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+                struct stat info {};
+                if (file < 0 || ::fstat(file, &info) != 0) ::_exit(1);
+                record->SetEntry(info);
+                ::close(file);
+                ::close(handle);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return;
+    }
+}
+
+size_t RecordCount()
+{
+    size_t count = 0;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(WriteRecordsFolder(), error), end; !error && it != end;
+         it.increment(error))
+        count += it->path().extension() == ".record";
+    return count;
+}
+
+// A 1 MB file replaced by WriteFileAtomic (flushed to disk) while killed writes into Arg other
+// folders have left their records; the records still there at the end are counted.
+void BM_WriteFileAtomicBesideOtherFoldersRecords(benchmark::State& AState)
+{
+    const int folders = static_cast<int>(AState.range(0));
+    LeaveKilledWrites(folders);
+    if (RecordCount() < static_cast<size_t>(folders)) {
+        AState.SkipWithError("the killed writes were not recorded");
+        return;
+    }
+    const std::filesystem::path target = std::filesystem::path(bench::BenchFolder()) / "work" / "level.quillmere";
+    std::filesystem::create_directories(target.parent_path());
+    const std::string data(size_t{1} << 20, 'q');
+    for (auto _ : AState) WriteFileAtomic(target, data);
+    AState.counters["records"] = static_cast<double>(RecordCount());
+}
+BENCHMARK(BM_WriteFileAtomicBesideOtherFoldersRecords)->Arg(0)->Arg(100)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -12,7 +12,7 @@ TFileDescriptor::~TFileDescriptor()
     if (FFd >= 0) ::close(FFd);
 }
 
-std::vector<std::string> FolderEntryNames(int AFolder)
+std::vector<std::string> FolderEntryNames(int AFolder, size_t ALimit)
 {
     std::vector<std::string> names;
     const int listed = ::fcntl(AFolder, F_DUPFD_CLOEXEC, 0);
@@ -23,7 +23,9 @@ std::vector<std::string> FolderEntryNames(int AFolder)
         return names;
     }
     ::rewinddir(folder);
-    while (const dirent* entry = ::readdir(folder)) {
+    while (names.size() < ALimit) {
+        const dirent* entry = ::readdir(folder);
+        if (!entry) break;
         const std::string name = entry->d_name;
         if (name != "." && name != "..") names.push_back(name);
     }

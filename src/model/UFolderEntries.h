@@ -2,6 +2,7 @@
 // An open folder's entries: an owned descriptor, the names a folder holds, and removal that never
 // follows a symbolic link.
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,8 +34,9 @@ private:
 // A file or folder by its device and inode.
 using TEntryIdentity = std::pair<dev_t, ino_t>;
 
-// The names in the open folder, "." and ".." left out; none when it cannot be read.
-std::vector<std::string> FolderEntryNames(int AFolder);
+// The names in the open folder, "." and ".." left out, in the order the system gives them: at most
+// ALimit of them (the first ones read); none when it cannot be read.
+std::vector<std::string> FolderEntryNames(int AFolder, size_t ALimit = SIZE_MAX);
 
 // Removes the entry AName of the open folder AFolder, never following a link: a link is removed
 // as a link, a folder with everything in it. Each folder removed is added to ARemovedFolders when

@@ -3,16 +3,24 @@
 // left behind. Before a writer makes its temporary file or folder beside its target, it makes a
 // record in the folder "pending-writes" of the settings folder (SettingsFolder), which only this
 // program writes (mode 0700): the folder the entry goes into (its device and inode, so that any
-// spelling of it is the same folder), the names the entry will bear, and, once it is made, the
-// entry's own device and inode. The record is locked (flock) while its writer lives and removed
-// when the write ends. A record that outlives its write, its lock free, names what a killed writer
-// left: RemoveRecordedLeftovers removes that entry when it is still the one recorded, and nothing
-// else. A file or folder no record names stays, whatever its name or content.
+// spelling of it is the same folder, and the path it had then), the names the entry will bear,
+// and, once it is made, the entry's own device and inode. The record is locked (flock) while its
+// writer lives and removed when the write ends. A record that outlives its write, its lock free,
+// names what a killed writer left: RemoveRecordedLeftovers removes that entry when it is still the
+// one recorded, and nothing else. A file or folder no record names stays, whatever its name or
+// content.
+//
+// The records of one folder lie together, in "<device>/<inode>" of the records folder (the
+// folder's device and inode in decimal), so that a write looks at the records of its own folder
+// and never reads those of others. Records an earlier release made at the top of the records
+// folder are moved there by the next sweep.
 
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
+
+#include "model/UFolderEntries.h"
 
 namespace qm {
 
@@ -38,13 +46,19 @@ public:
     // is written into it.
     void SetEntry(const struct stat& AInfo);
     // Whether the record stands in the records folder.
-    bool Recorded() const { return FFile >= 0; }
+    bool Recorded() const { return FFile.Valid(); }
 
 private:
     void Append(const std::string& ALine);
 
-    int FRecords = -1;
-    int FFile = -1;
+    // The records folder, the folder of the device's records and the folder of the records of the
+    // written folder (named FDeviceName and FFolderName), emptied ones removed when the record goes.
+    TFileDescriptor FRoot;
+    TFileDescriptor FDeviceFolder;
+    TFileDescriptor FRecords;
+    std::string FDeviceName;
+    std::string FFolderName;
+    TFileDescriptor FFile;
     std::string FName;
     dev_t FDevice = 0;
     ino_t FInode = 0;
@@ -56,9 +70,17 @@ private:
 // that name still leads to the entry recorded (same device and inode, never following a link: a
 // folder with everything in it, links removed as links); then the record. A record whose entry is
 // gone or is another is removed and the entry left alone; so is a garbled record whose lock is
-// free, and the record of a write into a folder that this removal took away. Records of other
-// folders stay. Failures are ignored: the record is looked at again by the next sweep.
+// free, and the record of a write into a folder that this removal took away.
+// Records of other folders are not read, but for a few (at most kOtherRecordsPerSweep) taken in
+// turn from one sweep to the next among the other folders of the same device: one whose writer is
+// gone goes when its entry is no longer there (nothing under its names is the recorded entry, its
+// folder is no longer at the path it had, or it never made its entry); its entry, when still
+// there, is left for a write into its own folder. A live writer's record is never touched.
+// Failures are ignored: the record is looked at again by a later sweep.
 void RemoveRecordedLeftovers(int AFolder);
+
+// How many records of other folders one sweep looks at, at most.
+inline constexpr size_t kOtherRecordsPerSweep = 16;
 
 // The folder the records are kept in: "pending-writes" in SettingsFolder().
 std::string WriteRecordsFolder();

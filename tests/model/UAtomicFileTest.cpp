@@ -2,11 +2,14 @@
 
 #include "FailingWrite.h"
 #include "model/ULocalization.h"
+#include "model/UWriteRecords.h"
 #include "support/ByteFiles.h"
 #include "support/ChildTestProcess.h"
+#include "support/FileOpens.h"
 #include "support/PendingWrites.h"
 #include "support/ScopedEnv.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +19,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -348,6 +354,223 @@ TEST(AtomicFile, AWriteGoesOnUnrecordedWhenNoRecordCanBeMade)
     EXPECT_EQ(ReadWholeFile(scratch.Work / "a.txt"), "a");
     EXPECT_EQ(ReadWholeFile(scratch.Work / "b.txt"), "b");
     EXPECT_EQ(ReadWholeFile(scratch.Folder / "file"), "a file");
+}
+
+// The test binary run again as writers of many folders: QM_RECORDS_CHILD names a folder, and each
+// of its subfolders gets a write's record and a temporary file under the recorded name, as a writer
+// makes them. It says "RECORDED" and waits; it ends by its own _exit when the test sends a byte,
+// its writes unfinished: their records stay, as a killed writer leaves them.
+TEST(WriteRecordsChild, Run)
+{
+    const char* parent = std::getenv("QM_RECORDS_CHILD");
+    if (!parent) GTEST_SKIP() << "only run as a child process";
+    rlimit files {};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    for (const std::string& name : test::FolderNames(parent)) {
+        const TFileDescriptor folder(::open((fs::path(parent) / name).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        auto* record = new TWriteRecord(folder.Get(), TRecordedKind::File);
+        record->SetNames({".t.txt.leftover.tmp"});
+        const TFileDescriptor file(::openat(folder.Get(), ".t.txt.leftover.tmp", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        struct stat info {};
+        if (!file.Valid() || ::fstat(file.Get(), &info) != 0) ::_exit(1);
+        record->SetEntry(info);
+    }
+    std::printf("RECORDED\n");
+    std::fflush(stdout);
+    char byte = 0;
+    [[maybe_unused]] const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+    ::_exit(0);
+}
+
+namespace {
+
+constexpr const char* kLeftover = ".t.txt.leftover.tmp";
+
+// Writes into every subfolder of AParent, ended part way (WriteRecordsChild.Run).
+void KilledWritesInto(const fs::path& AParent)
+{
+    test::TChildTestProcess writer("WriteRecordsChild.Run", "QM_RECORDS_CHILD=" + AParent.string());
+    ASSERT_EQ(writer.WaitFor("RECORDED"), "");
+    writer.Send('x');
+    EXPECT_TRUE(WIFEXITED(writer.Wait()));
+}
+
+struct stat Identity(const fs::path& APath)
+{
+    struct stat info {};
+    EXPECT_EQ(::stat(APath.c_str(), &info), 0) << APath;
+    return info;
+}
+
+// How many records name the folder AFolder (device and inode), wherever they lie.
+size_t RecordsNaming(const struct stat& AFolder)
+{
+    const std::string line = "\nfolder " + std::to_string(AFolder.st_dev) + " " + std::to_string(AFolder.st_ino) + " ";
+    const std::vector<std::string> records = test::PendingWriteRecords();
+    return static_cast<size_t>(std::count_if(records.begin(), records.end(), [&](const std::string& ARecord) {
+        return ReadWholeFile(fs::path(WriteRecordsFolder()) / ARecord).find(line) != std::string::npos;
+    }));
+}
+
+// A record as an earlier release wrote it, at the top of the records folder: a write of AName
+// into AFolder, made as the file AEntry.
+void WriteEarlierRecord(const std::string& ARecordName, const fs::path& AFolder, const std::string& AName, const fs::path& AEntry)
+{
+    const struct stat folder = Identity(AFolder);
+    const struct stat entry = Identity(AEntry);
+    std::string hex;
+    for (const unsigned char c : AName) hex += fmt::format("{:02x}", c);
+    test::WriteBytes(fs::path(WriteRecordsFolder()) / ARecordName,
+                     fmt::format("quillmere write record 1\nfolder {} {} file\nnames {}\nentry {} {}\n", folder.st_dev,
+                                 folder.st_ino, hex, entry.st_dev, entry.st_ino));
+}
+
+// Every folder below the records folder, and itself.
+std::vector<std::string> RecordsFolders()
+{
+    std::vector<std::string> folders = {WriteRecordsFolder()};
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(WriteRecordsFolder()))
+        if (entry.is_directory()) folders.push_back(entry.path().string());
+    return folders;
+}
+
+// Writes into AWork until each record of ARecords was opened once (at most AWrites writes): no write
+// opens more than kOtherRecordsPerSweep of them.
+void ExpectAFewOpenedByEachWrite(const fs::path& AWork, const std::vector<std::string>& ARecords, int AWrites)
+{
+    std::set<std::string> names;
+    for (const std::string& record : ARecords) names.insert(fs::path(record).filename().string());
+    test::TOpenWatch watch(RecordsFolders());
+    ASSERT_TRUE(watch.Ready());
+    std::set<std::string> seen;
+    for (int write = 0; write < AWrites && seen.size() < names.size(); ++write) {
+        WriteFileAtomic(AWork / "t.txt", "t");
+        size_t opened = 0;
+        for (const std::string& name : watch.Opened())
+            if (names.contains(name)) opened += seen.insert(name).second;
+        ASSERT_LE(opened, kOtherRecordsPerSweep) << "write " << write;
+    }
+    EXPECT_EQ(seen.size(), names.size()) << "each record is looked at in turn";
+}
+
+} // namespace
+
+// Writes killed in 300 folders that nobody writes into again leave their files and records: a
+// write into another folder opens a few of those records at most, never all of them, and the
+// writes after it take the others in turn; a record whose file is still there stays with it.
+// Records an earlier release left at the top of the records folder are moved once by the first
+// write, which reads them; the writes after it open a few of them in the same way.
+TEST(AtomicFile, AWriteOpensAFewRecordsOfOtherFoldersInTurnNeverAllOfThem)
+{
+    {
+        SCOPED_TRACE("records of this release");
+        const TScratch scratch;
+        const fs::path others = scratch.Folder / "others";
+        for (int i = 0; i < 300; ++i) fs::create_directories(others / ("f" + std::to_string(i)));
+        KilledWritesInto(others);
+        const std::vector<std::string> records = test::PendingWriteRecords();
+        ASSERT_EQ(records.size(), 300u);
+        ExpectAFewOpenedByEachWrite(scratch.Work, records, 100);
+        EXPECT_EQ(test::PendingWriteRecords(), records);
+        for (int i = 0; i < 300; ++i) EXPECT_TRUE(fs::exists(others / ("f" + std::to_string(i)) / kLeftover)) << i;
+    }
+    {
+        SCOPED_TRACE("records of an earlier release");
+        const TScratch scratch;
+        WriteFileAtomic(scratch.Work / "t.txt", "t");
+        const fs::path others = scratch.Folder / "others";
+        for (int i = 0; i < 300; ++i) {
+            const fs::path folder = others / ("f" + std::to_string(i));
+            fs::create_directories(folder);
+            test::WriteBytes(folder / kLeftover, "left");
+            WriteEarlierRecord("earlier" + std::to_string(i) + ".record", folder, kLeftover, folder / kLeftover);
+        }
+        WriteFileAtomic(scratch.Work / "t.txt", "t");
+        const std::vector<std::string> records = test::PendingWriteRecords();
+        ASSERT_EQ(records.size(), 300u);
+        ExpectAFewOpenedByEachWrite(scratch.Work, records, 100);
+        EXPECT_EQ(test::PendingWriteRecords(), records);
+        WriteFileAtomic(others / "f7" / "t.txt", "t");
+        EXPECT_EQ(test::FolderNames(others / "f7"), std::vector<std::string>{"t.txt"}) << "swept by a write into its folder";
+        EXPECT_EQ(test::PendingWriteRecords().size(), 299u);
+    }
+}
+
+// The writes into other folders take away the record of a killed write whose file is gone: its
+// file removed, another file under its name (which stays), its folder removed, or moved with
+// another folder made in its place (the file stays where it went). The record of a killed write
+// whose file is still there stays for a write into its folder, which removes both; a live writer's
+// record stays whatever became of its file, and goes once its writer is gone.
+TEST(AtomicFile, RecordsOfOtherFoldersGoWhenTheirWriterAndTheirFileAreGone)
+{
+    const TScratch scratch;
+    const fs::path dead = scratch.Folder / "dead";
+    const fs::path live = scratch.Folder / "live";
+    const std::vector<std::string> cases = {"gone", "replaced", "removed", "moved", "standing"};
+    for (const std::string& name : cases) fs::create_directories(dead / name);
+    fs::create_directories(live / "gone");
+    test::TChildTestProcess liveWriter("WriteRecordsChild.Run", "QM_RECORDS_CHILD=" + live.string());
+    ASSERT_EQ(liveWriter.WaitFor("RECORDED"), "");
+    KilledWritesInto(dead);
+    std::map<std::string, struct stat> folders;
+    for (const std::string& name : cases) folders[name] = Identity(dead / name);
+    const struct stat liveFolder = Identity(live / "gone");
+    ASSERT_EQ(test::PendingWriteRecords().size(), cases.size() + 1);
+
+    fs::remove(dead / "gone" / kLeftover);
+    fs::remove(live / "gone" / kLeftover);
+    test::WriteBytes(scratch.Folder / "mine", "mine");
+    fs::rename(scratch.Folder / "mine", dead / "replaced" / kLeftover);
+    fs::remove_all(dead / "removed");
+    fs::rename(dead / "moved", scratch.Folder / "moved-away");
+    fs::create_directory(dead / "moved");
+    for (int write = 0; write < 5; ++write) WriteFileAtomic(scratch.Work / "t.txt", "t");
+    for (const std::string& name : cases) EXPECT_EQ(RecordsNaming(folders[name]), name == "standing" ? 1u : 0u) << name;
+    EXPECT_EQ(RecordsNaming(liveFolder), 1u) << "its writer lives";
+    EXPECT_EQ(ReadWholeFile(dead / "replaced" / kLeftover), "mine");
+    EXPECT_TRUE(fs::exists(scratch.Folder / "moved-away" / kLeftover));
+    EXPECT_TRUE(fs::exists(dead / "standing" / kLeftover));
+
+    WriteFileAtomic(dead / "standing" / "t.txt", "t");
+    EXPECT_EQ(test::FolderNames(dead / "standing"), std::vector<std::string>{"t.txt"});
+    EXPECT_EQ(RecordsNaming(folders["standing"]), 0u);
+    liveWriter.Send('x');
+    EXPECT_TRUE(WIFEXITED(liveWriter.Wait()));
+    for (int write = 0; write < 5; ++write) WriteFileAtomic(scratch.Work / "t.txt", "t");
+    EXPECT_TRUE(test::PendingWriteRecords().empty());
+}
+
+// A record an earlier release made, at the top of the records folder, still takes its file at the
+// next write into its folder, and only there; one its live writer locks stays until the writer is
+// gone.
+TEST(AtomicFile, RecordsOfAnEarlierReleaseAreSweptByAWriteIntoTheirFolder)
+{
+    const TScratch scratch;
+    WriteFileAtomic(scratch.Work / "a.txt", "a");
+    const fs::path other = scratch.Folder / "other";
+    fs::create_directory(other);
+    const std::string here = ".a.txt.earlier1.tmp", held = ".a.txt.earlier2.tmp", there = ".b.txt.earlier3.tmp";
+    for (const fs::path& file : {scratch.Work / here, scratch.Work / held, other / there}) test::WriteBytes(file, "left");
+    WriteEarlierRecord("here.record", scratch.Work, here, scratch.Work / here);
+    WriteEarlierRecord("held.record", scratch.Work, held, scratch.Work / held);
+    WriteEarlierRecord("there.record", other, there, other / there);
+    const TFileDescriptor lock(::open((fs::path(WriteRecordsFolder()) / "held.record").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(lock.Get(), LOCK_EX), 0);
+
+    WriteFileAtomic(scratch.Work / "a.txt", "b");
+    EXPECT_EQ(test::FolderNames(scratch.Work), (std::vector<std::string>{held, "a.txt"}));
+    EXPECT_EQ(test::FolderNames(other), std::vector<std::string>{there});
+    EXPECT_EQ(test::PendingWriteRecords().size(), 2u);
+    WriteFileAtomic(other / "b.txt", "b");
+    EXPECT_EQ(test::FolderNames(other), std::vector<std::string>{"b.txt"});
+    EXPECT_EQ(test::PendingWriteRecords(), std::vector<std::string>{"held.record"});
+    ::flock(lock.Get(), LOCK_UN);
+    WriteFileAtomic(scratch.Work / "a.txt", "c");
+    EXPECT_EQ(test::FolderNames(scratch.Work), std::vector<std::string>{"a.txt"});
+    EXPECT_TRUE(test::PendingWriteRecords().empty());
+    EXPECT_EQ(ReadWholeFile(scratch.Work / "a.txt"), "c");
 }
 
 TEST(AtomicFile, ReadingAFileHeadTakesWhatTheFileHoldsUpToTheLimit)
