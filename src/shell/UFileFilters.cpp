@@ -1,5 +1,7 @@
 #include "shell/UFileFilters.h"
 
+#include "model/ULocalization.h"
+
 #include <string_view>
 
 namespace qm {
@@ -57,6 +59,27 @@ std::vector<std::string> FileDialogFilters(const std::string& AFilter)
         result.push_back(std::move(entry));
     }
     return result;
+}
+
+const std::vector<TProgramFileType>& ProgramFileTypes()
+{
+    static const std::vector<TProgramFileType> types = {
+        {"quillmere", TrNoop("Progetto Quillmere"), true},
+        {"aseprite", TrNoop("Sprite Aseprite"), false},
+        {"ase", TrNoop("Sprite Aseprite"), false},
+        {"gpl", TrNoop("Palette GIMP"), false},
+        {"hex", TrNoop("Palette esadecimale"), false},
+        {"fnt", TrNoop("Font BMFont"), false},
+        {"tres", TrNoop("Risorsa di Godot"), false},
+        {"tscn", TrNoop("Scena di Godot"), false},
+        {"lua", TrNoop("Script Lua"), false},
+        {"png", TrNoop("Immagine PNG"), false},
+        {"gif", TrNoop("Immagine GIF"), false},
+        {"jpg", TrNoop("Immagine JPEG"), false},
+        {"jpeg", TrNoop("Immagine JPEG"), false},
+        {"bmp", TrNoop("Immagine BMP"), false},
+    };
+    return types;
 }
 
 } // namespace qm

@@ -12,4 +12,15 @@ namespace qm {
 // patterns replace. An entry without patterns keeps "*".
 std::vector<std::string> FileDialogFilters(const std::string& AFilter);
 
+// A kind of file that the program's filters list, as the program names it in its file dialogs.
+struct TProgramFileType {
+    const char* Extension;  // lower case, without the dot
+    const char* Name;       // the Italian source text, for Translate
+    // The program's own format, named by the program even where a desktop's type claims the
+    // extension; the others are named so only where no type of the desktop claims it.
+    bool Own;
+};
+// One entry for every extension that the program's file filters list.
+const std::vector<TProgramFileType>& ProgramFileTypes();
+
 } // namespace qm

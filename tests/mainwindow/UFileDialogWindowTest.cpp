@@ -6,10 +6,12 @@
 #include "support/ScopedEnv.h"
 #include "support/WindowWatchdog.h"
 
+#include "model/ULocalization.h"
 #include "views/UPixelCanvasView.h"
 
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLocale>
 
 #include <unistd.h>
 
@@ -67,6 +69,50 @@ TEST_F(FileDialogWindow, TheOpenDialogTakenToProcKeepsTheWindowAnswering)
             return 0;
         });
     EXPECT_EQ(opens.Opened(), std::set<std::string>{});
+}
+
+// On a system in Italian, the window in Spanish, then switched to English while it runs: Ctrl+O
+// shows a folder's type, a project's and an Aseprite file's (which no type of this desktop
+// claims) in the window's language each time, not in the system's, nor in English where Qt's
+// own Spanish lacks the text.
+TEST_F(FileDialogWindow, TheOpenDialogNamesTypesInTheWindowsLanguage)
+{
+    const fs::path documents = Folder / "documenti";
+    fs::create_directories(documents / "sprite");
+    std::ofstream(documents / "livello.quillmere") << "{}";
+    std::ofstream(documents / "vecchio.aseprite") << "x";
+    const test::TScopedEnv documentsVariable("XDG_DOCUMENTS_DIR", documents.string());
+    const QLocale system;
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    StartForm(true);
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    const auto shownTypes = [&] {
+        std::map<std::string, std::string> types;
+        WithModal(
+            [&](QDialog& ADialog) {
+                auto* model = ADialog.findChild<QFileSystemModel*>();
+                ASSERT_NE(model, nullptr);
+                const QModelIndex folder = model->index(QString::fromStdString(documents.string()));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(folder) == 3; }, 60000));
+                for (int row = 0; row < model->rowCount(folder); ++row)
+                    types[model->index(row, 0, folder).data().toString().toStdString()] =
+                        model->index(row, 2, folder).data().toString().toStdString();
+                ADialog.reject();
+            },
+            [&] {
+                Key(Qt::Key_O, Qt::ControlModifier);
+                return 0;
+            });
+        return types;
+    };
+    Form->SetInterfaceLanguage("es");
+    EXPECT_EQ(shownTypes(), (std::map<std::string, std::string>{
+                                {"sprite", "Carpeta"}, {"livello.quillmere", "Proyecto de Quillmere"}, {"vecchio.aseprite", "Sprite de Aseprite"}}));
+    Form->SetInterfaceLanguage("en");
+    EXPECT_EQ(shownTypes(), (std::map<std::string, std::string>{
+                                {"sprite", "Folder"}, {"livello.quillmere", "Quillmere project"}, {"vecchio.aseprite", "Aseprite sprite"}}));
+    QLocale::setDefault(system);
 }
 
 // A desktop whose documents folder is "~/Documenti" (its user-dirs.dirs says so, as Italian

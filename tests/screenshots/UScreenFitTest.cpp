@@ -8,8 +8,10 @@
 #include "tests/screenshots/ScreenshotWindows.h"
 #include "tests/screenshots/WindowProbe.h"
 
+#include "export/ui/UFolderLockNotice.h"
 #include "mainwindow/UFormMain.h"
 #include "mainwindow/parts/UEffectsPart.h"
+#include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "scripting/ui/UFormScriptEditor.h"
 #include "shell/UPreferences.h"
@@ -23,6 +25,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -245,6 +249,63 @@ TEST(ScreenFit, EveryDialogOpensInsideTheScreenWithItsButtonsInView)
     EXPECT_GT(dialogs, 50);
     std::printf("%d dialogs, %d scrolled on a %dx%d screen\n", dialogs, scrolled, Area(form).width(),
                 Area(form).height());
+}
+
+// The notice of a wait for a folder that another export holds, over the main window, in French:
+// on an 800 x 600 screen at scale 1.5 (run so by the tests' registration) its sentence is wider
+// than the screen and wraps at its words, every line whole; on a larger screen it keeps one line.
+// Either way the notice, its sentence and "Annuler" lie inside the screen, and the folder is
+// named shortened in its middle (a short folder whole), all of it in the tooltip.
+class FolderWaitNotice : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        std::filesystem::remove(TPreferences::DefaultFileName());
+        SetLanguage("it");
+    }
+};
+
+TEST_F(FolderWaitNotice, ItsSentenceReadsWholeInsideTheScreen)
+{
+    // 800 x 600 at scale 1.5 is 533 x 400 in the windows' own pixels.
+    const bool small = QGuiApplication::primaryScreen()->availableGeometry().width() < 600;
+    TFormMain form(nullptr);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.SetInterfaceLanguage("fr");
+    ASSERT_EQ(CurrentLanguage(), "fr");
+    std::string longFolder = "/home/artiste/jeux";
+    while (longFolder.size() < 210) longFolder += "/niveau-du-chateau";
+    longFolder.resize(210);
+    longFolder += "/sprites-du-heros";
+    const std::string before = "Un autre export vers le dossier ", after = " est en cours : cet export attend qu'il se termine.";
+    for (const std::string& folder : {std::string("/home/artiste/jeux/heros/sprites"), longFolder}) {
+        SCOPED_TRACE(folder);
+        const std::unique_ptr<QProgressDialog> notice = FolderLockNotice(&form, folder);
+        notice->show();
+        EXPECT_EQ(OutsideOnceShown(*notice), "");
+        EXPECT_EQ(notice->findChild<QPushButton*>()->text().toStdString(), "Annuler");
+        auto* label = notice->findChild<QLabel*>();
+        ASSERT_TRUE(label);
+        const QString said = label->text();
+        // Wrapped, the space before the colon is one that does not break.
+        const QString colon = QString::fromUtf8(small ? "\u00a0:" : " :");
+        EXPECT_TRUE(said.startsWith(QString::fromStdString(before)) &&
+                    said.endsWith(QString::fromStdString(after).replace(" :", colon)))
+            << said.toStdString();
+        EXPECT_EQ(label->toolTip().toStdString(), before + folder + after);
+        EXPECT_EQ(said.contains(QChar(0x2026)), folder == longFolder) << said.toStdString();
+        // Every line of the sentence lies in the label, and the label in the notice.
+        const int flags = label->wordWrap() ? int(Qt::TextWordWrap) : 0;
+        const QRect lines = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000), flags, said);
+        EXPECT_LE(lines.width(), label->width());
+        EXPECT_LE(lines.height(), label->height());
+        EXPECT_TRUE(notice->rect().contains(label->geometry()));
+        EXPECT_EQ(label->wordWrap(), small);
+        if (small) {
+            EXPECT_GE(lines.height(), 2 * label->fontMetrics().lineSpacing());
+        }
+    }
 }
 
 // A dialog wider and taller than the screen: its rows scroll with their own layout and tab

@@ -33,7 +33,8 @@ std::unique_ptr<QProgressDialog> FolderLockNotice(QWidget* AOwner, const std::st
 {
     auto notice = std::make_unique<QProgressDialog>(QString(), QString::fromStdString(Translate("Annulla")), 0, 0, AOwner);
     // The sentence names the folder in its own room, about forty letters, shortened in its middle
-    // when longer and said whole in the tooltip; the notice never grows past its screen's width.
+    // when longer and said whole in the tooltip; the notice never grows past its screen's width,
+    // and a sentence longer than the screen allows wraps at its words.
     auto* label = new QLabel;
     notice->setLabel(label);
     label->setAlignment(Qt::Alignment(notice->style()->styleHint(QStyle::SH_ProgressDialog_TextLabelAlignment, nullptr, notice.get())));
@@ -46,7 +47,7 @@ std::unique_ptr<QProgressDialog> FolderLockNotice(QWidget* AOwner, const std::st
     const int frame = 2 * notice->style()->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, notice.get()) + 32;
     const int room = std::min(TextWidthCeil(metrics, QString::fromStdString(sentence({}))) + 40 * metrics.averageCharWidth(),
                               screen ? screen->availableGeometry().width() - frame : 600);
-    ShowPathLine(label, AFolder, sentence, room);
+    ShowPathText(label, AFolder, sentence, room);
     notice->setLabelText(label->text());  // the notice takes the size its text needs
     notice->setObjectName("FolderLockNotice");
     notice->setWindowTitle(QString::fromStdString(Translate("Export in attesa")));

@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -34,6 +35,31 @@ void ShowPathLine(QLabel* ALabel, const std::string& APath, const TPathSentence&
     const int width = AWidth < 0 ? ALabel->contentsRect().width() : AWidth;
     const QString path = ElidedPathIn(ALabel->fontMetrics(), width, APath, ASentence);
     ALabel->setText(QString::fromStdString(ASentence(path.toStdString())));
+    ALabel->setToolTip(QString::fromStdString(ASentence(APath)));
+}
+
+void ShowPathText(QLabel* ALabel, const std::string& APath, const TPathSentence& ASentence, int AWidth)
+{
+    ALabel->ensurePolished();
+    const QFontMetrics metrics = ALabel->fontMetrics();
+    const QString line = QString::fromStdString(ASentence(ElidedPathIn(metrics, AWidth, APath, ASentence).toStdString()));
+    const bool wraps = TextWidthCeil(metrics, line) > AWidth;
+    ALabel->setWordWrap(wraps);
+    // A wrapped label's own size hint guesses a width of its own; its least width fixes it.
+    ALabel->setMinimumWidth(wraps ? AWidth : 0);
+    if (!wraps) {
+        ShowPathLine(ALabel, APath, ASentence, AWidth);
+        return;
+    }
+    // The path, shortened to what one line holds, breaks only after its separators.
+    const TPathSentence alone = [](const std::string& APart) { return APart; };
+    QString text = QString::fromStdString(ASentence(ElidedPathIn(metrics, AWidth, APath, alone).toStdString()));
+    // A mark set apart from its words (as French sets ":" and "»") keeps to them: no line begins
+    // with ":" or ends with "«".
+    static const QRegularExpression apart(QStringLiteral(" (?=[:;!?\u00bb])|(?<=\u00ab) "));
+    text.replace(apart, QStringLiteral("\u00a0"));
+    ALabel->setTextFormat(Qt::PlainText);
+    ALabel->setText(text);
     ALabel->setToolTip(QString::fromStdString(ASentence(APath)));
 }
 

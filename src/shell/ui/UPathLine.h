@@ -2,7 +2,7 @@
 // A line of a window that names a file or folder in a sentence: the path is shortened in its
 // middle to the room the line leaves it, keeping its start and its last name whole where it can,
 // and the tooltip holds the sentence with the whole path. The line reads the same wherever the
-// path lies, however long it is.
+// path lies, however long it is; a sentence longer than its room wraps where the window allows.
 
 #include <functional>
 #include <string>
@@ -25,5 +25,11 @@ QString ElidedPathIn(const QFontMetrics& AMetrics, int AWidth, const std::string
 // ALabel (one line) says ASentence of APath, the path shortened to AWidth pixels (the label's own
 // width when AWidth is negative); its tooltip says the sentence with the whole path.
 void ShowPathLine(QLabel* ALabel, const std::string& APath, const TPathSentence& ASentence, int AWidth = -1);
+
+// ALabel says ASentence of APath within AWidth pixels: on one line, as ShowPathLine says it, while
+// that line holds the sentence whole; else the sentence wraps at its words, and the label asks
+// for AWidth and the height of its lines, the path shortened to what one line holds. The tooltip
+// says the sentence with the whole path.
+void ShowPathText(QLabel* ALabel, const std::string& APath, const TPathSentence& ASentence, int AWidth);
 
 } // namespace qm

@@ -1,5 +1,7 @@
 #include "shell/ui/UFileDialogs.h"
 
+#include "model/ULocalization.h"
+
 #include "shell/ui/DialogTestUtils.h"
 #include "support/FileOpens.h"
 #include "support/ScopedEnv.h"
@@ -10,8 +12,10 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
-#include <QMimeDatabase>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QToolButton>
+#include <QTranslator>
 
 #include <unistd.h>
 
@@ -95,11 +99,6 @@ QImage IconImage(QAbstractFileIconProvider::IconType AType)
     return QFileIconProvider().icon(AType).pixmap(16).toImage();
 }
 
-std::string TypeComment(const char* AMimeType)
-{
-    return QMimeDatabase().mimeTypeForName(AMimeType).comment().toStdString();
-}
-
 // A folder with a file whose name says nothing and whose bytes are a PNG picture's ("held"),
 // a PNG picture, a text, a subfolder and another subfolder with a second such file ("typed",
 // whose path the tests type).
@@ -176,19 +175,69 @@ TEST_F(FileDialogListing, NoDialogOpensTheFilesItListsAndTheListStillNamesTheirT
     const auto shown = ListOnEveryRoad([](QFileDialog&) {});
     EXPECT_EQ(opens.Opened(), std::set<std::string>{});
 
-    const std::string folderType = QFileIconProvider().type(QFileInfo(QString::fromStdString((Folder / "art").string()))).toStdString();
     for (const auto& [road, rows] : shown) {
         SCOPED_TRACE(road);
         ASSERT_TRUE(rows.contains("art"));
-        EXPECT_EQ(rows.at("art").Type, folderType);
+        EXPECT_EQ(rows.at("art").Type, "Cartella");
         EXPECT_EQ(rows.at("art").Icon, IconImage(QAbstractFileIconProvider::Folder));
         if (!rows.contains("held")) continue;
-        EXPECT_EQ(rows.at("held").Type, TypeComment("application/octet-stream"));
+        EXPECT_EQ(rows.at("held").Type, "Sconosciuto");
         EXPECT_EQ(rows.at("held").Icon, IconImage(QAbstractFileIconProvider::File));
-        EXPECT_EQ(rows.at("picture.png").Type, TypeComment("image/png"));
+        EXPECT_EQ(rows.at("picture.png").Type, "Immagine PNG");
         EXPECT_FALSE(rows.at("picture.png").Icon.isNull());
-        EXPECT_EQ(rows.at("notes.txt").Type, TypeComment("text/plain"));
+        EXPECT_EQ(rows.at("notes.txt").Type, "Documento in testo semplice");
     }
+}
+
+// The type of each entry in the language in force, whatever the system's: on a system in Italian
+// (where Qt takes a file's type name from) with Qt's own translations of the editor's language
+// installed (as the editor installs them, whose Spanish and French lack Qt's name of a folder),
+// each dialog, made after a change of language, names the program's project, a folder, a file
+// whose name no type claims, a picture (the desktop's name) and a palette (a type the desktop does
+// not name, named by the program) in the language that is now in force.
+TEST_F(FileDialogListing, EveryTypeIsNamedInTheLanguageInForce)
+{
+    std::ofstream(Folder / "livello.quillmere") << "{}";
+    std::ofstream(Folder / "colori.gpl") << "GIMP Palette\n";
+    const QLocale system;
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    struct TCase {
+        const char* Language;
+        std::map<std::string, std::string> Types;
+    };
+    const TCase cases[] = {
+        {"en", {{"livello.quillmere", "Quillmere project"}, {"art", "Folder"}, {"held", "Unknown"},
+                {"picture.png", "PNG image"}, {"colori.gpl", "GIMP palette"}}},
+        {"es", {{"livello.quillmere", "Proyecto de Quillmere"}, {"art", "Carpeta"}, {"held", "Desconocido"},
+                {"picture.png", "imagen PNG"}, {"colori.gpl", "Paleta de GIMP"}}},
+        {"de", {{"livello.quillmere", "Quillmere-Projekt"}, {"art", "Ordner"}, {"held", "Unbekannt"},
+                {"picture.png", "PNG-Bild"}, {"colori.gpl", "GIMP-Palette"}}},
+        {"fr", {{"livello.quillmere", "Projet Quillmere"}, {"art", "Dossier"}, {"held", "Inconnu"},
+                {"picture.png", "image PNG"}, {"colori.gpl", "Palette GIMP"}}},
+        {"it", {{"livello.quillmere", "Progetto Quillmere"}, {"art", "Cartella"}, {"held", "Sconosciuto"},
+                {"picture.png", "Immagine PNG"}, {"colori.gpl", "Palette GIMP"}}},
+    };
+    std::vector<std::string> names;
+    for (const auto& [name, type] : cases[0].Types) names.push_back(name);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Language);
+        SetLanguage(c.Language);
+        QTranslator qt;
+        const bool translated = qt.load("qtbase_" + QString(c.Language), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+        if (translated) QCoreApplication::installTranslator(&qt);
+        std::map<std::string, std::string> types;
+        test::WithModal(
+            [&](QDialog& ADialog) {
+                for (const auto& [name, row] : WaitForRows(static_cast<QFileDialog&>(ADialog), Folder, names))
+                    if (c.Types.contains(name)) types[name] = row.Type;
+                ADialog.reject();
+            },
+            [&] { return ChooseOpenFile(nullptr, "", Folder.string()); });
+        EXPECT_EQ(types, c.Types);
+        if (translated) QCoreApplication::removeTranslator(&qt);
+    }
+    SetLanguage("it");
+    QLocale::setDefault(system);
 }
 
 // A file whose open never returns (held here until the test ends, as a stalled network mount
