@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "model/UHomeFolder.h"
+#include "model/UResolvedPath.h"
 #include "model/ULocalization.h"
 #include "model/UTextUtils.h"
 
@@ -35,9 +36,9 @@ std::string ScriptDirPath(const std::string& AArgument, const std::string& AValu
         if (part.native().size() > NAME_MAX) valid = false;
     std::string full;
     if (valid) {
-        std::error_code error;
-        full = fs::absolute(AValue, error).lexically_normal().string();
-        if (error || full.size() >= PATH_MAX) valid = false;
+        // As the system reads it: a ".." after a link leaves the folder the link leads to.
+        full = FullPath(AValue);
+        if (!fs::path(full).is_absolute() || full.size() >= PATH_MAX) valid = false;
     }
     if (!valid) Usage(TranslateFmt("Cartella degli script non valida: %s", AArgument));
     return full;

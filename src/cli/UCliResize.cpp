@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <filesystem>
 #include <memory>
@@ -7,6 +8,7 @@
 #include "cli/UCliOptions.h"
 #include "cli/UConsoleLines.h"
 #include "files/UProjectFile.h"
+#include "model/UAtomicFile.h"
 #include "model/ULocalization.h"
 #include "model/UResolvedPath.h"
 #include "model/USpriteDocument.h"
@@ -95,6 +97,9 @@ double ParseFactorOption(const std::string& AText)
 int RunResizeCommand(const std::string& AFileName, const TCliOptions& AOptions, TConsoleLines& AOutput,
                      TConsoleLines& AErrors)
 {
+    // --out names the project file to write: a path spelt as a folder never becomes one (FullPath
+    // would drop its separator), whatever is there.
+    if (SpeltAsFolder(AOptions.OutDir)) throw ECliUsage(FileWriteErrorText(AOptions.OutDir, EISDIR));
     const std::unique_ptr<TSpriteDocument> document =
         LoadProjectFile(FullPath(AFileName));
     TResizeOptions options = TResizeOptions::Default(*document);

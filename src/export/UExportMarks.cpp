@@ -377,11 +377,16 @@ TExportMark InCurrentSpelling(TExportMark AMark, const std::string& AProjectFile
 std::string ExportMarkText(const std::string& AProjectFile, const TExportTarget& ATarget, const std::string& AFolder)
 {
     if (AProjectFile.empty()) return {};
-    // The project file spelt from the folder's path as the run has it: the form every release
-    // writes and compares.
+    // The project file spelt from the folder's path as the run has it where that path goes on
+    // below the project's folder as spelt: the form every release writes for the project's own
+    // folders. Elsewhere from both folders as they really are, so that no spelling of the
+    // project's path changes the bytes.
+    const fs::path below = fs::path(AFolder).lexically_normal().lexically_relative(fs::path(AProjectFile).parent_path().lexically_normal());
+    const bool inProject = !below.empty() && *below.begin() != "..";
     std::string mark = std::string(kExportMarkWord) + " " + EscapedField(ExportKindName(ATarget.Kind)) + " " +
                        EscapedField(PathFileName(ATarget.Path)) + " " + EscapedField(ExportWriteShape(ATarget)) + " " +
-                       ProjectFileRelative(AProjectFile, AFolder, [](const fs::path& A) { return A.lexically_normal(); });
+                       (inProject ? ProjectFileRelative(AProjectFile, AFolder, [](const fs::path& A) { return A.lexically_normal(); })
+                                  : ExportMarkDocument(AProjectFile, AFolder));
     // The first output goes without its number, as the releases that began numbering wrote it.
     if (ATarget.Output > 1) mark += " " + std::to_string(ATarget.Output);
     return mark;

@@ -96,14 +96,16 @@ void RefuseProtectedFiles(const TSpriteDocument& ADocument, const std::vector<st
 
 // The folder from which the marks of a run into ADestination spell the project file: the folder
 // of the stored target the run writes as (ATarget itself, or the target whose output a one-off
-// is) when ADestination really is that folder reached by another path (a link on the way, --out
-// spelt otherwise), so that the runs through every path write the bytes the run in place writes;
-// ADestination as the run has it otherwise.
+// is) when ADestination really is that folder, however the run reached it (a link on the way,
+// --out spelt otherwise), so that the runs through every path write the bytes the run in place
+// writes; any other folder (a one-off of a kind no target has, a subfolder given by --out) as it
+// really is, for the same reason.
 std::string MarkFolder(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& ADestination)
 {
     const int32_t stored = StoredTargetOf(ADocument.ExportTargets(), ATarget);
-    const std::filesystem::path own(PathFolder(stored >= 0 ? ADocument.ExportTargets().GetItem(stored).Path : ATarget.Path));
-    if (!own.is_absolute() || !SameFolder(own.string(), ADestination)) return ADestination;
+    if (stored < 0) return ResolvedPath(ADestination);
+    const std::filesystem::path own(PathFolder(ADocument.ExportTargets().GetItem(stored).Path));
+    if (!own.is_absolute() || !SameFolder(own.string(), ADestination)) return ResolvedPath(ADestination);
     return own.lexically_normal().string();
 }
 

@@ -186,8 +186,18 @@ std::string MakeRelativePath(const std::string& APath, const std::string& ABaseF
     if (!path.is_absolute() || !base.is_absolute()) return APath;
     const fs::path relative = path.lexically_normal().lexically_relative(base.lexically_normal());
     if (relative.empty()) return APath;
+    std::string text = relative.generic_string();
+    // A path spelt otherwise than the folder (through a link, or the link's target while the
+    // project was opened through the link) that still leads into it is stored from the folder as
+    // the system reads both, so that a copy of the folder or the other spelling finds it there.
+    if ((text == ".." || text.starts_with("../")) && IsInFolder(APath, ABaseFolder)) {
+        std::string below = PathBelowFolder(APath, ABaseFolder);
+        // A link outside the folder that leads into it: the file from its folder as it really is.
+        if (below.empty())
+            below = PathBelowFolder((fs::path(ResolvedPath(path.parent_path().string())) / path.filename()).string(), ABaseFolder);
+        if (!below.empty()) text = below;
+    }
     // A folder of the project named "~…" is written so that no reader takes it for a home folder.
-    const std::string text = relative.generic_string();
     return text.starts_with('~') ? "./" + text : text;
 }
 

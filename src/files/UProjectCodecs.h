@@ -65,7 +65,9 @@ void DecodeCel(std::string_view AText, TPixelBuffer& ACel);
 int32_t ParseEnumName(std::string_view AText, std::span<const std::string_view> ANames, std::string_view ACaption);
 
 // APath relative to ABaseFolder with "/" separators when both are absolute ("./" before a
-// relative path that would start with "~"); otherwise APath as it is.
+// relative path that would start with "~"); otherwise APath as it is. A path inside the folder as
+// the system reads both (links followed) is stored below it however either is spelt: the part
+// below the folder as APath spells it.
 std::string MakeRelativePath(const std::string& APath, const std::string& ABaseFolder);
 // A relative AText resolved against ABaseFolder ("." and ".." folded, nothing on disk
 // consulted); absolute texts and every text read without a base folder stay as stored. A

@@ -1,6 +1,9 @@
 #include "model/UResolvedPath.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -53,22 +56,59 @@ std::string ResolvedPath(const std::string& APath)
     return text;
 }
 
+namespace {
+
+// Whether the system stops on APath only where a part of it is missing, behind folders it can
+// enter: a folder made there (as "mkdir -p" makes it) lets the path go on. False where a part
+// exists that it cannot go through (a dangling link, a file, a folder it may not enter).
+bool MissingBehindFolders(const fs::path& APath)
+{
+    fs::path sofar;
+    for (const fs::path& part : APath) {
+        sofar /= part;
+        struct stat info {};
+        if (::lstat(sofar.c_str(), &info) != 0) return errno == ENOENT;
+        if (::stat(sofar.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+    }
+    return false;
+}
+
+} // namespace
+
 std::string FullPath(const std::string& APath)
 {
     if (APath.empty()) return {};
     fs::path folded;
+    bool unreadable = false;
     for (const fs::path& part : Absolute(APath)) {
         if (part.empty() || part == ".") continue;
-        if (part == "..") {
+        if (part == ".." && !unreadable) {
             // The system leaves the folder the path so far leads to, not the one it is spelt in.
             std::error_code error;
             const fs::path real = fs::canonical(folded, error);
-            folded = (error ? folded : real).parent_path();
-            continue;
+            if (!error && fs::is_directory(real, error)) {
+                folded = real.parent_path();
+                continue;
+            }
+            if (error && MissingBehindFolders(folded)) {
+                folded = folded.parent_path();
+                continue;
+            }
+            // The system cannot go through what the path leads to so far: the rest stays as
+            // written, so that every use of the path fails as the system fails on it.
+            unreadable = true;
         }
         folded /= part;
     }
     return folded.string();
+}
+
+bool SpeltAsFolder(const std::string& APath)
+{
+    if (APath.empty()) return false;
+    if (APath.back() == '/') return true;
+    const std::string last = fs::path(APath).filename().string();
+    return last == "." || last == "..";
 }
 
 bool SameFolder(const std::string& A, const std::string& B)

@@ -18,9 +18,16 @@ std::string ResolvedPath(const std::string& APath);
 // spelling where the system would follow it as written: ".", repeated separators and a separator
 // at the end dropped, and each ".." taking away the last folder of what the part before it leads
 // to, links followed (the part before a ".." then reads as ResolvedPath has it). A path with no
-// ".." keeps its links as written. The path a run writes at, or a file is named by, when the
-// user's spelling is kept. "" for "".
+// ".." keeps its links as written. A ".." after a part the system cannot go through (a dangling
+// link, a file) stays with the rest as written, so that whatever uses the path fails as the system
+// does; after a part that is merely missing it folds as "mkdir -p" would go. A separator at the
+// end is dropped: roads that take the path for a file ask SpeltAsFolder of the path as given. The
+// path a run writes at, or a file is named by, when the user's spelling is kept. "" for "".
 std::string FullPath(const std::string& APath);
+
+// Whether APath names a folder by its spelling alone: it ends with a separator, "." or "..". Such
+// a path is never written as a file.
+bool SpeltAsFolder(const std::string& APath);
 
 // Whether A and B lead to one folder, or one file: their ResolvedPath. Never for an empty path.
 bool SameFolder(const std::string& A, const std::string& B);

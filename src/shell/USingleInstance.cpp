@@ -19,7 +19,8 @@ std::vector<std::string> ForwardablePaths(const std::vector<std::string>& AArgs)
         std::error_code error;
         const fs::path full = fs::absolute(arg, error);
         if (error) return {};
-        paths.push_back(FullPath(full.string()));
+        // A path spelt as a folder stays one: the editor that opens it meets what the system reads.
+        paths.push_back(FullPath(full.string()) + (SpeltAsFolder(arg) ? "/" : ""));
     }
     return paths;
 }

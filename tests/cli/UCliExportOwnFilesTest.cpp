@@ -189,8 +189,10 @@ std::map<std::string, std::string> OutputBytes(const fs::path& AFolder)
 // the previous release and this one, both ways: a sheet target and a script target of the project
 // in it, and the console's sheet one-off through --out. The previous release's files (marks and
 // record spelt from the link's path, as it compared them) are this release's own: it runs without
-// --overwrite, doubles no record entry, and spells what it writes as the previous release does, so
-// that this one reads back what it wrote as its own; a second run, after the previous release
+// --overwrite, doubles no record entry, and spells what the targets write as the previous release
+// does, so that this one reads back what it wrote as its own; the one-off, which no stored target
+// names, spells the project from the folder as it really is, as its run into real/ does, so that
+// its bytes never depend on the path --out gives. A second run, after the previous release
 // rewrote the record in its form, changes no output's bytes and doubles nothing either.
 TEST_F(CliExportOwnFiles, AFolderReachedThroughALinkIsSharedWithThePreviousReleaseBothWays)
 {
@@ -229,6 +231,7 @@ TEST_F(CliExportOwnFiles, AFolderReachedThroughALinkIsSharedWithThePreviousRelea
         SetTargets(*document, pipeline.Targets);
         SaveProjectFile(*document, project.string());
         const bool sheets = pipeline.Targets.empty() || pipeline.Targets.front().Kind == TExportKind::Sheet;
+        const std::string written = pipeline.Targets.empty() ? "Quillmere sheet hero.png x1 " + PreviousSpelling(project, real) : sheetMark;
         const bool scripts = pipeline.Targets.size() == 2 || (pipeline.Targets.size() == 1 && !sheets);
         std::vector<std::string> expected;
         std::vector<std::string> arguments = {"export", "hero.quillmere", "--lang=it"};
@@ -238,7 +241,7 @@ TEST_F(CliExportOwnFiles, AFolderReachedThroughALinkIsSharedWithThePreviousRelea
         if (sheets) {
             WriteMarkedSheetFiles(*document, real, sheetMark);
             entries.push_back({sheetMark, {"hero.json", "hero.png"}});
-            expected.push_back(sheetMark);
+            expected.push_back(written);
         }
         if (scripts) {
             WriteText(real / "hero.txt", "ours");
@@ -265,7 +268,7 @@ TEST_F(CliExportOwnFiles, AFolderReachedThroughALinkIsSharedWithThePreviousRelea
             std::sort(sorted.begin(), sorted.end());
             EXPECT_EQ(recorded, sorted);
             if (sheets) {
-                for (const char* file : {"hero.png", "hero.json"}) EXPECT_EQ(ReadExportMark((real / file).string()), sheetMark) << file;
+                for (const char* file : {"hero.png", "hero.json"}) EXPECT_EQ(ReadExportMark((real / file).string()), written) << file;
             }
             // The previous release rewrites the record in its form.
             std::vector<std::pair<std::string, std::vector<std::string>>> again;

@@ -4,9 +4,12 @@
 #include <cstring>
 #include <map>
 
+#include <nlohmann/json.hpp>
+
 #include <sys/stat.h>
 
 #include "CliTestSupport.h"
+#include "export/EveryKindTestSupport.h"
 #include "export/GodotTestSupport.h"
 #include "export/TileExportTestSupport.h"
 #include "algorithms/UPngReader.h"
@@ -253,6 +256,49 @@ TEST_F(CliExport, ATargetOutsideTheProjectFolderRunsOnlyIntoTheOutFolder)
     run = Scratch.Run({"export", "project/p.quillmere", "--target=2", "--out=safe"});
     EXPECT_EQ(run.Code, 0) << run.Err;
     EXPECT_EQ(run.Out, (Scratch / "safe" / "victim.png").string() + "\n");
+}
+
+// The project kept as lnk/level.quillmere (lnk a link to work/game) and its target chosen by its
+// real path, work/game/godot/h.tres: the project file stores "godot/h.tres", and the runs from
+// work/game/level.quillmere, from lnk/ and from a copy of the folder go through, each writing the
+// same bytes beside its project. A project file that stored the other spelling, as the previous
+// release did, still reads as written, and its run marks the files as the run from the real path.
+TEST_F(CliExport, ATargetChosenThroughTheOtherSpellingOfTheProjectsFolderIsStoredBelowIt)
+{
+    fs::create_directories(Scratch / "work" / "game" / "godot");
+    fs::create_directory_symlink("work/game", Scratch / "lnk");
+    auto document = EveryKindAnimation();
+    SetTargets(*document, {MakeTarget(TExportKind::GodotFrames, (Scratch / "work" / "game" / "godot" / "h.tres").string())});
+    SaveProjectFile(*document, (Scratch / "lnk" / "level.quillmere").string());
+    const std::string project = ReadText(Scratch / "work" / "game" / "level.quillmere");
+    EXPECT_EQ(nlohmann::json::parse(project)["exports"][0]["path"], "godot/h.tres");
+
+    TCliRun run = Scratch.Run({"export", "work/game/level.quillmere", "--lang=it"});
+    ASSERT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    const auto bytes = FolderBytes(Scratch / "work" / "game" / "godot");
+    ASSERT_TRUE(bytes.contains("h.tres"));
+    run = Scratch.Run({"export", "lnk/level.quillmere", "--lang=it"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(FolderBytes(Scratch / "work" / "game" / "godot"), bytes);
+    fs::copy(Scratch / "work" / "game", Scratch / "copy", fs::copy_options::recursive);
+    run = Scratch.Run({"export", "copy/level.quillmere", "--lang=it"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Out, (Scratch / "copy" / "godot" / "h.png").string() + "\n" +
+                           (Scratch / "copy" / "godot" / "h.tres").string() + "\n");
+    EXPECT_EQ(FolderBytes(Scratch / "copy" / "godot"), bytes);
+
+    std::string earlier = project;
+    earlier.replace(earlier.find("\"godot/h.tres\""), 14, "\"../work/game/godot/h.tres\"");
+    WriteText(Scratch / "work" / "game" / "level.quillmere", earlier);
+    run = Scratch.Run({"export", "lnk/level.quillmere", "--lang=it"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Out, (Scratch / "work" / "game" / "godot" / "h.png").string() + "\n" +
+                           (Scratch / "work" / "game" / "godot" / "h.tres").string() + "\n");
+    EXPECT_EQ(FolderBytes(Scratch / "work" / "game" / "godot"), bytes);
 }
 
 // Run in place, a target replaces beside its own file only what its last run wrote, as the

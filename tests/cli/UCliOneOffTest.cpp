@@ -115,6 +115,45 @@ TEST_F(CliOneOff, ARunThroughALinkWithATrailingSlashKeepsTheFolderAndTheNextRunI
     EXPECT_EQ(FolderBytes(Scratch / "out"), bytes);
 }
 
+// Runs that no stored target's folder names, through a/b/L2/ (L2 a link to ../../out): a one-off
+// of a kind no target has (png, gif, godot-frames) into out/, and the stored targets into out/new/.
+// Each writes the bytes of the same run into out/ as spelt, its folder's record included, and once
+// that record is gone the run into out/ as spelt still goes through, its files its own.
+TEST_F(CliOneOff, RunsThroughALinkNoStoredTargetNamesWriteTheBytesOfTheRunInPlace)
+{
+    auto document = EveryKindAnimation();
+    SetTargets(*document, {MakeTarget(TExportKind::Sheet, (Scratch / "out" / "s.png").string())});
+    SaveProjectFile(*document, (Scratch / "p.quillmere").string());
+    const auto clear = [this] {
+        for (const auto& entry : fs::directory_iterator(Scratch / "out")) fs::remove_all(entry.path());
+    };
+    fs::create_directories(Scratch / "out");
+    const struct {
+        std::vector<std::string> Format;
+        std::string Below;
+    } rows[] = {{{"--format=png"}, ""}, {{"--format=gif"}, ""}, {{"--format=godot-frames"}, ""}, {{}, "new/"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Format.empty() ? "the stored targets into out/new/" : row.Format.front());
+        const auto run = [&](const std::string& AOut) {
+            std::vector<std::string> more = row.Format;
+            more.push_back("--out=" + AOut + row.Below);
+            const TCliRun done = Export("p.quillmere", more);
+            EXPECT_EQ(done.Code, 0) << done.Err;
+            EXPECT_EQ(done.Err, "");
+        };
+        clear();
+        run("out/");
+        const auto bytes = FolderBytes(Scratch / "out");
+        ASSERT_TRUE(bytes.contains(row.Below + kExportRecordName));
+        clear();
+        run("a/b/L2/");
+        EXPECT_EQ(FolderBytes(Scratch / "out"), bytes);
+        fs::remove(Scratch / "out" / (row.Below + kExportRecordName));
+        run("out/");
+        EXPECT_EQ(FolderBytes(Scratch / "out"), bytes);
+    }
+}
+
 // The run in place, then the stored settings and the one-off of them into every spelling of out/
 // that --out may give (with and without a trailing separator, with "/." and "//", in full, through
 // the link beside it and through L2, a link to ../../out two levels down, ".." after that link,

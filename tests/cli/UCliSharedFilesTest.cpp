@@ -780,15 +780,16 @@ TEST_F(CliSharedFiles, AFolderReachedThroughALinkIsTheSameFolder)
         EXPECT_EQ(run.Err, "");
     }
 
-    // The mark of plain.png written through the link spells the project file from the link's path,
-    // as every release wrote it; as the earlier releases wrote it, it stays the PNG output's own.
+    // The mark of plain.png written through the link spells the project file from o/ as it really
+    // is, as the run into o/ writes it; spelt from the link's path, as the earlier releases wrote
+    // it, it stays the PNG output's own.
     fs::remove_all(o);
     fs::create_directories(o);
     TCliRun run = Export("plain.quillmere", {"--format=png", "--out=" + link.string()});
     ASSERT_EQ(run.Code, 0) << run.Err;
     const std::optional<TExportMark> mark = ParseExportMark(ReadExportMark((o / "plain.png").string()));
     ASSERT_TRUE(mark);
-    EXPECT_EQ(mark->Document, "../../../plain.quillmere");
+    EXPECT_EQ(mark->Document, "../plain.quillmere");
     const std::string earlier = "Quillmere png plain.png " + mark->Shape + " ../../../plain.quillmere";
     ASSERT_TRUE(AddExportMark((o / "plain.png").string(), earlier));
     fs::remove(o / kExportRecordName);

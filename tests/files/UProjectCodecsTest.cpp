@@ -5,6 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "files/UBase64.h"
 #include "model/UPixelBuffer.h"
 #include "support/ScopedEnv.h"
@@ -127,6 +130,40 @@ TEST(ProjectCodecs, PathsRelativeToTheProjectFolder)
     EXPECT_FALSE(IsPathOutsideFolder("/p/out/a.png", "/p"));
     EXPECT_TRUE(IsPathOutsideFolder("/p/../q/a.png", "/p"));
     EXPECT_TRUE(IsPathOutsideFolder("/pq/a.png", "/p"));
+}
+
+// A path into the project's folder as the system reads both is stored below it, however either is
+// spelt: the folder opened through a link and the file chosen by its real path, the reverse, a
+// link from outside into a subfolder. Paths outside it and links inside it keep their text.
+TEST(ProjectCodecs, APathInTheFolderAsItResolvesIsStoredBelowItHoweverSpelt)
+{
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "qm-relative-XXXXXX").string();
+    const fs::path root = fs::canonical(::mkdtemp(pattern.data()));
+    fs::create_directories(root / "work" / "game" / "godot");
+    fs::create_directories(root / "elsewhere");
+    fs::create_directory_symlink("work/game", root / "lnk");
+    fs::create_directory_symlink("work/game/godot", root / "into");
+    fs::create_directory_symlink("../../elsewhere", root / "work" / "game" / "away");
+    const auto at = [&root](const std::string& ARelative) { return (root / ARelative).string(); };
+    const struct {
+        std::string Path, Base, Stored;
+    } rows[] = {
+        {at("work/game/godot/h.tres"), at("lnk"), "godot/h.tres"},
+        {at("work/game/godot/h.tres"), at("lnk/"), "godot/h.tres"},
+        {at("lnk/godot/h.tres"), at("work/game"), "godot/h.tres"},
+        {at("lnk/new/deeper/h.tres"), at("work/game"), "new/deeper/h.tres"},
+        {at("into/h.tres"), at("work/game"), "godot/h.tres"},
+        {at("work/game/~x/h.tres"), at("lnk"), "./~x/h.tres"},
+        // As before: spelt alike, outside, and a link inside that leads out.
+        {at("lnk/godot/h.tres"), at("lnk"), "godot/h.tres"},
+        {at("elsewhere/h.tres"), at("lnk"), "../elsewhere/h.tres"},
+        {at("work/h.tres"), at("lnk"), "../work/h.tres"},
+        {at("work/game/away/h.tres"), at("work/game"), "away/h.tres"},
+        {at("elsewhere/h.tres"), at("work/game"), "../../elsewhere/h.tres"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(MakeRelativePath(row.Path, row.Base), row.Stored) << row.Path << " in " << row.Base;
+    fs::remove_all(root);
 }
 
 TEST(ProjectCodecs, TypedReadingFallsBackToDefaults)

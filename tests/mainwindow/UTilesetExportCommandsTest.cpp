@@ -482,6 +482,16 @@ TEST_F(TilesetExportCommands, ARefusedTilesetExportLeavesNoFolderAndAsksNothing)
             << Status();
         EXPECT_FALSE(fs::exists(Out())) << "no folder is left";
     }
+    // Spelt with ".." after a link (L leads to deep/x), the folder is made where the system reads
+    // it, deep/nuova, and taken away from there.
+    fs::create_directories(Folder / "deep" / "x");
+    fs::create_directory_symlink("deep/x", Folder / "L");
+    animated.GodotExport = TileExportSettings((Folder / "L" / ".." / "nuova").string(), "tiles");
+    Form->Document()->SetTileset(&animated);
+    EXPECT_GE(AnswerEveryModal(answer, [&] { Menu("File/Esporta per Godot/Tileset…")->trigger(); }, notProgress), 1u);
+    EXPECT_NE(Status().find("La mappa di prova mostra frame di tile animati"), std::string::npos) << Status();
+    EXPECT_FALSE(fs::exists(Folder / "deep" / "nuova")) << "no folder is left";
+    EXPECT_FALSE(fs::exists(Folder / "nuova"));
 
     Form.reset();
     StartForm(true);

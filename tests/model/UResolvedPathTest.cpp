@@ -97,6 +97,37 @@ TEST_F(ResolvedPaths, AFullPathKeepsItsSpellingAndFoldsDotDotAsTheSystemDoes)
     EXPECT_EQ(FullPath("rel/x/"), (fs::current_path() / "rel/x").string());
 }
 
+// A ".." after what the system cannot go through (a dangling link, a file, either further up)
+// stays as written with the rest, so that the path leads nowhere, as the system reads it; after a
+// part merely missing it folds as "mkdir -p" goes, and so does one after a folder and a link.
+TEST_F(ResolvedPaths, AFullPathLeadsNowhereWhereTheSystemCannotGoThrough)
+{
+    fs::create_directory_symlink("nowhere", Root / "dang");
+    std::ofstream(Root / "f") << "text";
+    for (const char* given : {"dang/../out", "dang/../out/", "dang/x/../../out", "./dang/./../out", "f/../out", "L/../f/../x",
+                              "L/away/../dang/../out"}) {
+        SCOPED_TRACE(given);
+        const std::string full = FullPath(At(given));
+        EXPECT_NE(full.find("/.."), std::string::npos) << full;
+        EXPECT_FALSE(fs::exists(full)) << full;
+    }
+    EXPECT_EQ(FullPath(At("dang/../out/")), At("dang/../out"));
+    EXPECT_EQ(FullPath(At("f/./../out")), At("f/../out"));
+    EXPECT_EQ(FullPath(At("missing/../out")), At("out"));
+    EXPECT_EQ(FullPath(At("missing/deeper/../../out")), At("out"));
+    EXPECT_EQ(FullPath(At("out/sub/../../L")), At("L"));
+    EXPECT_EQ(FullPath(At("dang")), At("dang"));
+}
+
+// A path ends as a folder by a separator, "." or "..": such a path is never a file's.
+TEST(SpeltAsFolder, BySeparatorDotOrDotDotAtTheEnd)
+{
+    for (const char* folder : {"r/notes/", "r/newdir//", "r/notes/.", "r/..", "/", ".", "..", "./", "a/b/L2/."})
+        EXPECT_TRUE(SpeltAsFolder(folder)) << folder;
+    for (const char* file : {"", "r/notes", "r/t.quillmere", ".hidden", "r/..x", "r/x.", "r/.../x"})
+        EXPECT_FALSE(SpeltAsFolder(file)) << file;
+}
+
 TEST_F(ResolvedPaths, AMissingTailIsFoldedAsWrittenBehindThePartThatExists)
 {
     EXPECT_EQ(ResolvedPath(At("a/b/L2/new/")), At("out/new"));

@@ -17,6 +17,7 @@
 #include "model/UAtomicFile.h"
 #include "model/UDocumentCapture.h"
 #include "model/ULocalization.h"
+#include "model/UResolvedPath.h"
 #include "model/USpriteDocument.h"
 #include "model/UTileset.h"
 #include "shell/UAppInfo.h"
@@ -70,8 +71,8 @@ public:
     {
         // Without a folder the export's own checks refuse it.
         if (ASettings.Folder.empty()) return;
-        fs::path folder = fs::absolute(ASettings.Folder).lexically_normal();
-        if (folder.filename().empty()) folder = folder.parent_path();
+        // As the system reads it: a ".." after a link leaves the folder the link leads to.
+        fs::path folder = FullPath(ASettings.Folder);
         std::error_code error;
         for (; !folder.empty() && !fs::exists(fs::symlink_status(folder, error)); folder = folder.parent_path()) {
             FMade.push_back(folder);

@@ -188,6 +188,8 @@ TEST(SingleInstanceMessage, EncodeDecodeAndForwardablePaths)
     ASSERT_EQ(full.size(), 2u);
     EXPECT_EQ(full[0], (fs::current_path() / "a.png").string());
     EXPECT_EQ(full[1], "/y.png");
+    // A path spelt as a folder reaches the running editor as one: what the system reads there.
+    EXPECT_EQ(ForwardablePaths({"/x/t.quillmere/", "/x/t.quillmere/."}), (std::vector<std::string>{"/x/t.quillmere/", "/x/t.quillmere/"}));
 }
 
 TEST_F(SingleInstanceTest, SecondLaunchHandsItsFilesOverAndIsToldOfFilesThatCannotBeOpened)
