@@ -1,6 +1,7 @@
 #pragma once
 // Replacing a file so that a reader, a crash or a full disk never sees it half written.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -67,8 +68,10 @@ public:
 // WriteFileAtomic accepts.
 bool IsMissingOrRegularFile(const std::filesystem::path& APath);
 
-// Reads a whole regular file; raises std::system_error naming the file.
-std::string ReadWholeFile(const std::filesystem::path& APath);
+// Reads a whole regular file of at most ACap bytes through TChosenFile (nothing waits; what is no
+// regular file, a read that would wait or a larger file raise EChosenFileError); a file that
+// cannot be opened or read raises std::system_error naming the file.
+std::string ReadWholeFile(const std::filesystem::path& APath, uint64_t ACap = UINT64_MAX);
 
 // The first ALimit bytes of a file (all of a shorter one), grown only by what the file holds, so
 // a generous limit costs nothing on a small file; "" when it cannot be opened, what was read
