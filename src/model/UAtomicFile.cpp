@@ -254,16 +254,18 @@ std::string ReadWholeFile(const std::filesystem::path& APath, uint64_t ACap)
 
 std::string ReadFileHead(const std::filesystem::path& APath, size_t ALimit)
 {
-    TFd file;
-    file.Fd = ::open(APath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file.Fd < 0) return {};
     std::string data;
-    char buffer[65536];
-    while (data.size() < ALimit) {
-        const ssize_t n = ::read(file.Fd, buffer, std::min(sizeof buffer, ALimit - data.size()));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        data.append(buffer, static_cast<size_t>(n));
+    try {
+        TChosenFile file;
+        if (!file.Open(APath.string(), UINT64_MAX)) return {};
+        char buffer[65536];
+        while (data.size() < ALimit) {
+            const size_t got = file.ReadSome(buffer, std::min(sizeof buffer, ALimit - data.size()));
+            if (got == 0) break;
+            data.append(buffer, got);
+        }
+    } catch (const std::exception&) {
+        // What was read before stays the answer.
     }
     return data;
 }

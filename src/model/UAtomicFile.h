@@ -74,8 +74,9 @@ bool IsMissingOrRegularFile(const std::filesystem::path& APath);
 std::string ReadWholeFile(const std::filesystem::path& APath, uint64_t ACap = UINT64_MAX);
 
 // The first ALimit bytes of a file (all of a shorter one), grown only by what the file holds, so
-// a generous limit costs nothing on a small file; "" when it cannot be opened, what was read
-// before a failed read otherwise.
+// a generous limit costs nothing on a small file; read through TChosenFile, so nothing waits:
+// "" when it cannot be opened or is no regular file, what was read before a failed read (or one
+// that would wait) otherwise.
 std::string ReadFileHead(const std::filesystem::path& APath, size_t ALimit);
 
 } // namespace qm

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "model/UAtomicFile.h"
 #include "model/UChosenFile.h"
 #include "model/ULocalization.h"
 #include "support/BoundedCall.h"
@@ -73,6 +74,8 @@ TEST_F(ChosenFile, RefusesWhatIsNoRegularFileAndAReadThatWouldWait)
         SCOPED_TRACE(c.Path);
         EXPECT_EQ(Outcome(c.Path, kChosenPngBytes),
                   "error " + std::to_string(c.Code) + ": Non è un file che si possa aprire: " + c.Path);
+        // The head a mark or a record is looked for in: nothing, at once.
+        EXPECT_EQ(test::BoundedCall<std::string>("the head of " + c.Path, [path = c.Path] { return ReadFileHead(path, 4096); }), "");
     }
     if (::geteuid() != 0) {
         GTEST_SKIP() << "only root can read /proc/kmsg";
