@@ -128,16 +128,6 @@ size_t TChosenFile::ReadSome(void* ABuffer, size_t ACount)
     }
 }
 
-size_t TChosenFile::ReadAt(void* ABuffer, size_t ACount, uint64_t AOffset)
-{
-    const size_t count = static_cast<size_t>(std::min<uint64_t>(ACount, Room(AOffset)));
-    for (;;) {
-        const ssize_t got = ::pread(FFile.Get(), ABuffer, count, static_cast<off_t>(AOffset));
-        if (got < 0 && errno == EINTR) continue;
-        return Checked(got, AOffset);
-    }
-}
-
 void TChosenFile::SeekTo(uint64_t AOffset)
 {
     if (::lseek(FFile.Get(), static_cast<off_t>(AOffset), SEEK_SET) < 0)

@@ -53,7 +53,6 @@ public:
     // EChosenFileError when it is no regular file, or a regular file larger than ACap.
     bool Open(const std::string& APath, uint64_t ACap);
 
-    int Descriptor() const { return FFile.Get(); }
     // The size the system gives; 0 for files the kernel makes up as they are read (/proc).
     uint64_t Size() const { return FSize; }
     const std::string& Path() const { return FPath; }
@@ -62,8 +61,6 @@ public:
     // brings the offset past the cap, raises EChosenFileError; another failure raises
     // std::system_error(errno, generic category, the path).
     size_t ReadSome(void* ABuffer, size_t ACount);
-    // ACount bytes at AOffset, or fewer at the end; the offset of ReadSome does not move.
-    size_t ReadAt(void* ABuffer, size_t ACount, uint64_t AOffset);
     // Moves the offset ReadSome reads at.
     void SeekTo(uint64_t AOffset);
     // Everything from the offset to the end.
