@@ -44,21 +44,6 @@ void TStreamSource::Drain()
     FStream.clear(FStream.rdstate() & ~std::ios::failbit);
 }
 
-size_t TFileSource::ReadSome(uint8_t* ABuffer, size_t ACount)
-{
-    for (;;) {
-        const ssize_t got = ::read(FFd, ABuffer, ACount);
-        if (got >= 0) return static_cast<size_t>(got);
-        if (errno != EINTR) throw std::system_error(errno, std::generic_category(), FFileName);
-    }
-}
-
-void TFileSource::SeekTo(uint64_t AOffset)
-{
-    if (::lseek(FFd, static_cast<off_t>(AOffset), SEEK_SET) < 0)
-        throw std::system_error(errno, std::generic_category(), FFileName);
-}
-
 void TFileSource::Drain()
 {
     uint8_t chunk[kReadPiece];
@@ -89,15 +74,6 @@ TFileBytes ReadRestOfStream(std::istream& AStream)
     if (AStream.bad()) ThrowStreamFailure();
     // Reaching the end is the purpose here, not a failure.
     AStream.clear(AStream.rdstate() & ~std::ios::failbit);
-    return bytes;
-}
-
-TFileBytes ReadRestOfFile(TFileSource& ASource)
-{
-    TFileBytes bytes;
-    uint8_t chunk[kReadPiece];
-    while (const size_t got = ASource.ReadSome(chunk, sizeof chunk))
-        bytes.Append(chunk, got);
     return bytes;
 }
 

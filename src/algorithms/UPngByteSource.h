@@ -1,6 +1,6 @@
 #pragma once
-// Where the PNG reader's bytes come from: a regular file by its descriptor, a stream that can
-// seek, or the whole of a file or stream that cannot, read into memory first; and the reader
+// Where the PNG reader's bytes come from: a chosen regular file, a stream that can seek, or the
+// whole of a stream that cannot, read into memory first; and the reader
 // that hands the decoder the source's bytes a buffer at a time. Only the PNG reader's sources
 // include this header.
 
@@ -12,6 +12,8 @@
 #include <memory>
 #include <span>
 #include <string>
+
+#include "model/UChosenFile.h"
 
 namespace qm::png {
 
@@ -115,19 +117,19 @@ private:
     uint64_t FSize;
 };
 
-// A regular file by its descriptor; the size from fstat.
+// A chosen file, opened by TChosenFile: its reads never wait and stop at the cap it was opened
+// with. The size is the system's (0 for a file the kernel makes up as it is read, which is then
+// read as an empty one, and its bytes only drained).
 class TFileSource final : public TByteSource {
 public:
-    TFileSource(int AFd, uint64_t ASize, const std::string& AFileName) : FFd(AFd), FSize(ASize), FFileName(AFileName) {}
-    uint64_t Size() const override { return FSize; }
-    size_t ReadSome(uint8_t* ABuffer, size_t ACount) override;
-    void SeekTo(uint64_t AOffset) override;
+    explicit TFileSource(TChosenFile& AFile) : FFile(AFile) {}
+    uint64_t Size() const override { return FFile.Size(); }
+    size_t ReadSome(uint8_t* ABuffer, size_t ACount) override { return FFile.ReadSome(ABuffer, ACount); }
+    void SeekTo(uint64_t AOffset) override { FFile.SeekTo(AOffset); }
     void Drain() override;
 
 private:
-    int FFd;
-    uint64_t FSize;
-    const std::string& FFileName;
+    TChosenFile& FFile;
 };
 
 // The source's bytes a buffer at a time, with the offset of the next one to be consumed.
@@ -244,7 +246,5 @@ private:
 
 // All of a stream that cannot seek.
 TFileBytes ReadRestOfStream(std::istream& AStream);
-// All of a file that is no regular file (a pipe, say).
-TFileBytes ReadRestOfFile(TFileSource& ASource);
 
 } // namespace qm::png

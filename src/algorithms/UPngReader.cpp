@@ -1,9 +1,5 @@
 #include "algorithms/UPngReader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -520,14 +516,6 @@ TRgbaImage ReadPngBytes(std::span<const uint8_t> ABytes)
     return TPngDecoder(source).Decode();
 }
 
-bool ReadPngHeaderSize(std::istream& AStream, uint32_t& AWidth, uint32_t& AHeight)
-{
-    std::array<uint8_t, 24> header{};
-    AStream.read(reinterpret_cast<char*>(header.data()), header.size());
-    if (AStream.gcount() != static_cast<std::streamsize>(header.size())) return false;
-    return ReadPngHeaderSize(header, AWidth, AHeight);
-}
-
 bool ReadPngHeaderSize(std::span<const uint8_t> ABytes, uint32_t& AWidth, uint32_t& AHeight)
 {
     if (ABytes.size() < 24 || !std::equal(kPngSignature.begin(), kPngSignature.end(), ABytes.begin()) ||
@@ -538,20 +526,18 @@ bool ReadPngHeaderSize(std::span<const uint8_t> ABytes, uint32_t& AWidth, uint32
     return true;
 }
 
+bool ReadPngFileHeaderSize(const std::string& AFileName, uint32_t& AWidth, uint32_t& AHeight)
+{
+    const std::string head = ReadChosenFileHead(AFileName, 24);
+    return ReadPngHeaderSize(std::span(reinterpret_cast<const uint8_t*>(head.data()), head.size()), AWidth, AHeight);
+}
+
 TRgbaImage LoadPngFile(const std::string& AFileName)
 {
-    const int fd = ::open(AFileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), AFileName);
-    struct TClose {
-        int Fd;
-        ~TClose() { ::close(Fd); }
-    } closeOnReturn{fd};
-    struct stat info{};
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    TFileSource file(fd, regular ? static_cast<uint64_t>(info.st_size) : 0, AFileName);
-    if (regular) return TPngDecoder(file).Decode();
-    TMemorySource source(ReadRestOfFile(file));
-    return TPngDecoder(source).Decode();
+    TChosenFile chosen;
+    if (!chosen.Open(AFileName, kChosenPngBytes)) throw std::system_error(errno, std::generic_category(), AFileName);
+    TFileSource file(chosen);
+    return TPngDecoder(file).Decode();
 }
 
 std::vector<uint8_t> UnfilterPngRows(std::span<const uint8_t> AData, size_t& APosition, int32_t AWidth,

@@ -25,16 +25,19 @@ TRgbaImage ReadPng(std::istream& AStream);
 // copying them into a stream first.
 TRgbaImage ReadPngBytes(std::span<const uint8_t> ABytes);
 
-// Decodes the file as ReadPng does, reading it as it goes. A file that cannot be opened or read
-// throws std::system_error naming the file; the file is closed on every path.
+// Decodes the file as ReadPng does, reading it as it goes, through TChosenFile: what is no regular
+// file, a read that would wait and a file larger than any PNG this reads (kChosenPngBytes) raise
+// EChosenFileError, and nothing waits. A file that cannot be opened or read throws
+// std::system_error naming the file; the file is closed on every path.
 TRgbaImage LoadPngFile(const std::string& AFileName);
 
-// The picture size a PNG's header announces, read from the stream's first 24 bytes before
-// anything is decoded. False for a stream too short or not starting with the signature and
-// IHDR: the decoder is the one to name what is wrong with it.
-bool ReadPngHeaderSize(std::istream& AStream, uint32_t& AWidth, uint32_t& AHeight);
-// The same from the first bytes of a PNG in memory.
+// The picture size a PNG's header announces, read from its first 24 bytes before anything is
+// decoded. False for bytes too short or not starting with the signature and IHDR: the decoder is
+// the one to name what is wrong with them.
 bool ReadPngHeaderSize(std::span<const uint8_t> ABytes, uint32_t& AWidth, uint32_t& AHeight);
+// The same from the head of a chosen file, read as LoadPngFile reads it: a file that cannot be
+// opened throws std::system_error, one the opener refuses EChosenFileError.
+bool ReadPngFileHeaderSize(const std::string& AFileName, uint32_t& AWidth, uint32_t& AHeight);
 
 // Undoes the row filters of one image or Adam7 pass that starts at APosition in AData and
 // returns its AHeight rows of (AWidth * ABitsPerPixel + 7) / 8 bytes, filter bytes removed.

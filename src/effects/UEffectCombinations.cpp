@@ -14,6 +14,7 @@
 
 #include "model/UAtomicFile.h"
 #include "model/UHomeFolder.h"
+#include "model/UChosenFile.h"
 #include "model/ULocalization.h"
 
 namespace qm {
@@ -166,29 +167,10 @@ std::vector<TEffectCombination> LoadEffectCombinations(const std::string& AFileN
     std::string text;
     bool tooLarge = false;
     {
-        const int file = ::open(AFileName.c_str(), O_RDONLY | O_CLOEXEC);
-        if (file < 0) return unreadable(errno);
-        struct stat info {};
-        if (::fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
-            const int reason = S_ISDIR(info.st_mode) ? EISDIR : errno ? errno : EINVAL;
-            ::close(file);
-            return unreadable(reason);
-        }
-        tooLarge = static_cast<std::uintmax_t>(info.st_size) > kMaxFileSize;
-        char buffer[65536];
-        while (!tooLarge) {
-            const ssize_t got = ::read(file, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) {
-                const int reason = errno;
-                ::close(file);
-                return unreadable(reason);
-            }
-            if (got == 0) break;
-            text.append(buffer, static_cast<size_t>(got));
-            tooLarge = text.size() > kMaxFileSize;
-        }
-        ::close(file);
+        std::string reason;
+        const int error = ReadChosenFile(AFileName, kMaxFileSize, text, reason);
+        if (error == EFBIG) tooLarge = true;
+        else if (error != 0) return unreadable(error);
     }
     try {
         if (tooLarge) RaiseUnreadable();

@@ -10,8 +10,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <fstream>
-#include <iterator>
+#include <span>
 #include <system_error>
 #include <unordered_map>
 
@@ -19,6 +18,7 @@
 #include "algorithms/UPaletteMapping.h"
 #include "files/UAseFile.h"
 #include "files/UImageImport.h"
+#include "model/UChosenFile.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 
@@ -643,11 +643,9 @@ std::unique_ptr<TSpriteDocument> ReadAsepriteBytes(std::span<const uint8_t> AByt
 
 std::unique_ptr<TSpriteDocument> LoadAsepriteFile(const std::string& AFileName, std::vector<TAsepriteNote>& ANotes)
 {
-    std::ifstream in(AFileName, std::ios::binary);
-    if (!in) throw std::system_error(errno, std::generic_category(), AFileName);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw std::system_error(errno, std::generic_category(), AFileName);
-    return ReadAsepriteBytes(bytes, BaseFileName(AFileName), ANotes);
+    const std::string bytes = ReadChosenFile(AFileName, kChosenAsepriteBytes);
+    return ReadAsepriteBytes(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                             BaseFileName(AFileName), ANotes);
 }
 
 } // namespace qm

@@ -1,10 +1,8 @@
 #include "files/UFileCommands.h"
 
 #include <algorithm>
-#include <array>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <unordered_set>
 
 
@@ -14,6 +12,7 @@
 #include "files/UProjectCodecs.h"
 #include "files/UProjectFile.h"
 #include "files/URecoveryStore.h"
+#include "model/UChosenFile.h"
 #include "model/ULocalization.h"
 #include "model/UPlural.h"
 #include "model/UResolvedPath.h"
@@ -50,9 +49,14 @@ std::string OpenTabRefusalText(const std::string& AFile)
 TOpenFileKind ClassifyOpenFile(const std::string& APath)
 {
     if (IsAsepriteFile(APath)) return TOpenFileKind::Aseprite;
-    std::array<char, kPngSignature.size()> head{};
-    std::ifstream in(APath, std::ios::binary);
-    if (in.read(head.data(), static_cast<std::streamsize>(head.size())) &&
+    std::string head;
+    try {
+        head = ReadChosenFileHead(APath, kPngSignature.size());
+    } catch (const std::exception&) {
+        // The project reader names what is wrong with the file.
+        return TOpenFileKind::Project;
+    }
+    if (head.size() == kPngSignature.size() &&
         std::equal(head.begin(), head.end(), kPngSignature.begin(),
                    [](char AByte, uint8_t ASign) { return static_cast<uint8_t>(AByte) == ASign; }))
         return TOpenFileKind::Png;

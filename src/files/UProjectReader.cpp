@@ -6,16 +6,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "algorithms/UPngReader.h"
 #include "files/UBase64.h"
@@ -25,6 +20,7 @@
 #include "files/UProjectSections.h"
 #include "files/UProjectTileset.h"
 #include "model/UAtomicFile.h"
+#include "model/UChosenFile.h"
 #include "model/UPixelBuffer.h"
 #include "model/UStoredPath.h"
 #include "model/UTextUtils.h"
@@ -471,7 +467,7 @@ bool NestedTooDeep(std::string_view AText)
 
 // How far into a file its project header is looked for: the writer puts the header members
 // first, a few hundred bytes in.
-constexpr off_t kProjectHeaderBytes = 64 * 1024;
+constexpr size_t kProjectHeaderBytes = 64 * 1024;
 
 // Reads the JSON events of the start of a file until its object's header members are read: a
 // project, for the reader, is an object whose "format" is "quillmere", whose "version" is a whole
@@ -558,22 +554,15 @@ private:
 
 bool FileHoldsProject(const std::string& APath)
 {
-    // Not blocking on a named pipe; a folder or a device is no project.
-    const TFileDescriptor file(::open(APath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!file.Valid()) return false;
-    struct stat info {};
-    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
     // Only the start of the file is read, whatever its size: the header that makes a project of it
-    // stands there in every file the program writes.
-    std::string head(static_cast<size_t>(std::min<off_t>(info.st_size, kProjectHeaderBytes)), '\0');
-    size_t got = 0;
-    while (got < head.size()) {
-        const ssize_t read = ::pread(file.Get(), head.data() + got, head.size() - got, static_cast<off_t>(got));
-        if (read < 0 && errno == EINTR) continue;
-        if (read <= 0) break;
-        got += static_cast<size_t>(read);
+    // stands there in every file the program writes. What is no regular file is no project, and
+    // nothing waits.
+    std::string head;
+    try {
+        head = ReadChosenFileHead(APath, kProjectHeaderBytes);
+    } catch (const std::exception&) {
+        return false;
     }
-    head.resize(got);
     TProjectHeaderProbe probe;
     try {
         TJson::sax_parse(head.begin(), head.end(), &probe);
@@ -623,12 +612,7 @@ std::unique_ptr<TSpriteDocument> LoadProjectStream(std::istream& AStream, const 
 std::unique_ptr<TSpriteDocument> LoadProjectFile(const std::string& AFileName, const std::string& ABaseFolder,
                                                  TProjectLoadReport* AReport)
 {
-    std::ifstream file(AFileName, std::ios::binary);
-    if (!file) throw std::system_error(errno, std::generic_category(), AFileName);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    if (file.bad()) throw std::system_error(errno ? errno : EIO, std::generic_category(), AFileName);
-    return LoadProjectText(bytes.str(), ABaseFolder, AReport);
+    return LoadProjectText(ReadChosenFile(AFileName, kChosenProjectBytes), ABaseFolder, AReport);
 }
 
 } // namespace qm

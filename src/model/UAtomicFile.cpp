@@ -1,5 +1,6 @@
 #include "model/UAtomicFile.h"
 
+#include "model/UChosenFile.h"
 #include "model/ULocalization.h"
 #include "model/UWriteRecords.h"
 
@@ -244,41 +245,27 @@ std::string PathInOpenFolder(int AFolder, const std::string& AName)
     return "/proc/self/fd/" + std::to_string(AFolder) + "/" + AName;
 }
 
-std::string ReadWholeFile(const std::filesystem::path& APath)
+std::string ReadWholeFile(const std::filesystem::path& APath, uint64_t ACap)
 {
-    TFd file;
-    file.Fd = ::open(APath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file.Fd < 0) RaiseErrno("cannot open", APath);
-    struct stat st {};
-    if (::fstat(file.Fd, &st) != 0) RaiseErrno("cannot read", APath);
-    if (!S_ISREG(st.st_mode))
-        throw std::system_error(std::make_error_code(std::errc::invalid_argument), "not a regular file: " + APath.string());
-    std::string data;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(file.Fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            RaiseErrno("cannot read", APath);
-        }
-        if (n == 0) break;
-        data.append(buffer, static_cast<size_t>(n));
-    }
-    return data;
+    TChosenFile file;
+    if (!file.Open(APath.string(), ACap)) RaiseErrno("cannot open", APath);
+    return file.ReadRest();
 }
 
 std::string ReadFileHead(const std::filesystem::path& APath, size_t ALimit)
 {
-    TFd file;
-    file.Fd = ::open(APath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file.Fd < 0) return {};
     std::string data;
-    char buffer[65536];
-    while (data.size() < ALimit) {
-        const ssize_t n = ::read(file.Fd, buffer, std::min(sizeof buffer, ALimit - data.size()));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        data.append(buffer, static_cast<size_t>(n));
+    try {
+        TChosenFile file;
+        if (!file.Open(APath.string(), UINT64_MAX)) return {};
+        char buffer[65536];
+        while (data.size() < ALimit) {
+            const size_t got = file.ReadSome(buffer, std::min(sizeof buffer, ALimit - data.size()));
+            if (got == 0) break;
+            data.append(buffer, got);
+        }
+    } catch (const std::exception&) {
+        // What was read before stays the answer.
     }
     return data;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Replacing a file so that a reader, a crash or a full disk never sees it half written.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -67,12 +68,15 @@ public:
 // WriteFileAtomic accepts.
 bool IsMissingOrRegularFile(const std::filesystem::path& APath);
 
-// Reads a whole regular file; raises std::system_error naming the file.
-std::string ReadWholeFile(const std::filesystem::path& APath);
+// Reads a whole regular file of at most ACap bytes through TChosenFile (nothing waits; what is no
+// regular file, a read that would wait or a larger file raise EChosenFileError); a file that
+// cannot be opened or read raises std::system_error naming the file.
+std::string ReadWholeFile(const std::filesystem::path& APath, uint64_t ACap = UINT64_MAX);
 
 // The first ALimit bytes of a file (all of a shorter one), grown only by what the file holds, so
-// a generous limit costs nothing on a small file; "" when it cannot be opened, what was read
-// before a failed read otherwise.
+// a generous limit costs nothing on a small file; read through TChosenFile, so nothing waits:
+// "" when it cannot be opened or is no regular file, what was read before a failed read (or one
+// that would wait) otherwise.
 std::string ReadFileHead(const std::filesystem::path& APath, size_t ALimit);
 
 } // namespace qm

@@ -8,6 +8,7 @@
 #include "algorithms/UPngReader.h"
 #include "algorithms/UPngWriter.h"
 #include "model/UAtomicFile.h"
+#include "model/UChosenFile.h"
 #include "model/ULocalization.h"
 #include "model/UPalette.h"
 #include "model/UTextUtils.h"
@@ -208,7 +209,7 @@ std::string PaletteText(std::string ABytes)
 
 std::string ReadPaletteText(const std::string& AFileName)
 {
-    return PaletteText(ReadWholeFile(AFileName));
+    return PaletteText(ReadWholeFile(AFileName, kChosenTextBytes));
 }
 
 std::vector<std::string> SplitPaletteLines(const std::string& AText)
@@ -435,7 +436,7 @@ void LoadPaletteBytes(std::string ABytes, const std::string& AFileName, TPalette
 
 void LoadPaletteFile(const std::string& AFileName, TPalette& APalette, TPaletteMeta& AMeta)
 {
-    if (LowerExtension(AFileName) != ".png") return LoadPaletteBytes(ReadWholeFile(AFileName), AFileName, APalette, AMeta);
+    if (LowerExtension(AFileName) != ".png") return LoadPaletteBytes(ReadWholeFile(AFileName, kChosenTextBytes), AFileName, APalette, AMeta);
     AMeta = TPaletteMeta{};
     LoadPngSwatches(AFileName, APalette);
     NameAfterFileWhenUnnamed(AFileName, APalette);

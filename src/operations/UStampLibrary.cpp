@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <new>
 #include <sstream>
 #include <sys/stat.h>
@@ -50,10 +49,8 @@ bool LessIgnoringAsciiCase(const std::string& A, const std::string& B)
 // does not start like a PNG is left to the decoder, which names the fault.
 void CheckStampHeader(const std::string& AFileName)
 {
-    std::ifstream in(AFileName, std::ios::binary);
-    if (!in) throw std::system_error(errno, std::generic_category(), AFileName);
     uint32_t width = 0, height = 0;
-    if (ReadPngHeaderSize(in, width, height) && (width > kMaxStampSide || height > kMaxStampSide)) StampTooLarge();
+    if (ReadPngFileHeaderSize(AFileName, width, height) && (width > kMaxStampSide || height > kMaxStampSide)) StampTooLarge();
 }
 
 } // namespace

@@ -1,12 +1,13 @@
 #include "scripting/ULuaRuntime.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <utility>
 
+#include "model/UChosenFile.h"
 #include "model/ULocalization.h"
 #include "model/UUtf8.h"
 #include "scripting/ULuaApi.h"
@@ -139,25 +140,8 @@ private:
 
 std::string ReadFileBytes(const std::string& APath, uint64_t ALimit, std::string& AError)
 {
-    std::error_code error;
-    const auto size = fs::file_size(APath, error);
-    if (error) {
-        AError = error.message();
-        return {};
-    }
-    if (size > ALimit) {
-        AError = Translate("File troppo grande");
-        return {};
-    }
-    std::ifstream in(APath, std::ios::binary);
-    if (!in) {
-        AError = std::strerror(errno);
-        return {};
-    }
-    std::string bytes(static_cast<size_t>(size), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    if (in.bad()) AError = std::strerror(errno);
+    std::string bytes;
+    if (ReadChosenFile(APath, ALimit, bytes, AError) == EFBIG) AError = Translate("File troppo grande");
     return bytes;
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <fstream>
 
 #include "algorithms/UCompositor.h"
 #include "algorithms/UPngReader.h"
@@ -249,14 +248,11 @@ TRgbaImage SamplePreviewPicture(const TRgbaImage& APicture, TAlphaColor AChecker
 
 TRgbaImage LoadSamplePicture(const std::string& AFileName)
 {
-    {
-        std::ifstream file(AFileName, std::ios::binary);
-        uint32_t width = 0, height = 0;
-        if (file && ReadPngHeaderSize(file, width, height) &&
-            (width > static_cast<uint32_t>(kMaxSampleSide) || height > static_cast<uint32_t>(kMaxSampleSide)))
-            throw ESpriteError(TranslateFmt("Il campione è troppo grande: %d × %d pixel (al massimo %d per lato).",
-                                            static_cast<int64_t>(width), static_cast<int64_t>(height), kMaxSampleSide));
-    }
+    uint32_t width = 0, height = 0;
+    if (ReadPngFileHeaderSize(AFileName, width, height) &&
+        (width > static_cast<uint32_t>(kMaxSampleSide) || height > static_cast<uint32_t>(kMaxSampleSide)))
+        throw ESpriteError(TranslateFmt("Il campione è troppo grande: %d × %d pixel (al massimo %d per lato).",
+                                        static_cast<int64_t>(width), static_cast<int64_t>(height), kMaxSampleSide));
     // Anything else, a file that is no PNG included, is the reader's to refuse.
     return LoadPngFile(AFileName);
 }

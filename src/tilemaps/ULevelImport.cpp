@@ -1,10 +1,10 @@
 #include "tilemaps/ULevelImport.h"
 
 #include <algorithm>
-#include <array>
-#include <fstream>
+#include <exception>
 #include <unordered_map>
 
+#include "algorithms/UPngReader.h"
 #include "files/UImageImport.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
@@ -24,18 +24,11 @@ constexpr int32_t kAtlasColumns = 16;
 // what is wrong with the file.
 bool ReadPngSize(const std::string& AFileName, uint32_t& AWidth, uint32_t& AHeight)
 {
-    static constexpr std::array<uint8_t, 16> kStart = {137, 80, 78, 71, 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-    std::ifstream file(AFileName, std::ios::binary);
-    std::array<uint8_t, 24> header{};
-    if (!file.read(reinterpret_cast<char*>(header.data()), header.size())) return false;
-    if (!std::equal(kStart.begin(), kStart.end(), header.begin())) return false;
-    auto bigEndian = [&](size_t AAt) {
-        return uint32_t{header[AAt]} << 24 | uint32_t{header[AAt + 1]} << 16 | uint32_t{header[AAt + 2]} << 8 |
-               uint32_t{header[AAt + 3]};
-    };
-    AWidth = bigEndian(16);
-    AHeight = bigEndian(20);
-    return true;
+    try {
+        return ReadPngFileHeaderSize(AFileName, AWidth, AHeight);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 // Whole tiles that fit after the offset, 0 when none.

@@ -28,6 +28,7 @@
 #include "files/UFileCommands.h"
 #include "files/UProjectFile.h"
 #include "model/UAtomicFile.h"
+#include "model/UChosenFile.h"
 #include "model/UExportMark.h"
 #include "model/ULocalization.h"
 #include "model/UPlural.h"
@@ -159,9 +160,11 @@ bool HoldsBytes(const std::string& APath, const std::string& ABytes)
     if (::lstat(APath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
         static_cast<uint64_t>(info.st_size) != ABytes.size())
         return false;
-    std::ifstream in(APath, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return in.good() || in.eof() ? bytes == ABytes : false;
+    try {
+        return ReadChosenFile(APath, ABytes.size()) == ABytes;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 std::string PngBytes(const TRgbaImage& AImage)

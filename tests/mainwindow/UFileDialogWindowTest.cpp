@@ -13,6 +13,7 @@
 #include <QFileSystemModel>
 #include <QLocale>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qm {
@@ -113,6 +114,58 @@ TEST_F(FileDialogWindow, TheOpenDialogNamesTypesInTheWindowsLanguage)
     EXPECT_EQ(shownTypes(), (std::map<std::string, std::string>{
                                 {"sprite", "Folder"}, {"livello.quillmere", "Quillmere project"}, {"vecchio.aseprite", "Aseprite sprite"}}));
     QLocale::setDefault(system);
+}
+
+// The case: "mkfifo ~/pic.png", Ctrl+I, the pipe's path into the dialog, Enter, Enter
+// (the colours' question): the window keeps answering and says why the pipe is not imported.
+// The same pipe as a reference picture, and on the Open road, which keeps its own words; as
+// root, /proc/kmsg opened through a link, a regular file whose read waits for the next kernel
+// message. (A window that hung would be ended by the watchdog, failing the test.)
+TEST_F(FileDialogWindow, APipeOrTheKernelLogChosenKeepsTheWindowAnsweringWithTheReason)
+{
+    const std::string pipe = File("pic.png");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    StartForm(true);
+    Form->OpenDocument(std::make_unique<TSpriteDocument>(TDocumentKind::Static, 8, 8), "");
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    const size_t sessions = Form->Sessions().size();
+    test::TWindowWatchdog watchdog("a pipe or the kernel log was chosen");
+    const auto choose = [&](const std::string& APath) { return [APath](QDialog& ADialog) { test::AnswerFileDialog(ADialog, APath); }; };
+    test::AnswerModals({choose(pipe), [](QDialog& AChoice) { QTest::keyClick(&AChoice, Qt::Key_Return); }}, [&] {
+        Key(Qt::Key_I, Qt::ControlModifier);
+        return 0;
+    });
+    EXPECT_TRUE(watchdog.SeesTurns(5));
+    EXPECT_EQ(Status(), "Impossibile importare l'immagine: Non è un file che si possa aprire: " + pipe);
+    EXPECT_EQ(Form->Sessions().size(), sessions);
+
+    WithModal(choose(pipe), [&] {
+        QAction* action = test::FindMenuAction(*Form, "Livello/Riferimento/Nuovo livello di riferimento da file…");
+        EXPECT_TRUE(action && action->isEnabled());
+        if (action) action->trigger();
+        return 0;
+    });
+    EXPECT_TRUE(watchdog.SeesTurns(5));
+    EXPECT_EQ(Status(), "Non è un file che si possa aprire: " + pipe);
+    EXPECT_EQ(Form->Document()->LayerCount(), 1);
+
+    WithModal(choose(pipe), [&] {
+        Key(Qt::Key_O, Qt::ControlModifier);
+        return 0;
+    });
+    EXPECT_EQ(Status(), "Non è un file che si possa aprire: " + pipe);
+
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can read /proc/kmsg: its row was not run";
+    const std::string log = File("log.quillmere");
+    fs::create_symlink("/proc/kmsg", log);
+    WithModal(choose(log), [&] {
+        Key(Qt::Key_O, Qt::ControlModifier);
+        return 0;
+    });
+    EXPECT_TRUE(watchdog.SeesTurns(5));
+    EXPECT_EQ(Status(), "Impossibile aprire il file: Il file non si può leggere senza attendere: " + log);
+    EXPECT_EQ(Form->Sessions().size(), sessions);
 }
 
 // A desktop whose documents folder is "~/Documenti" (its user-dirs.dirs says so, as Italian

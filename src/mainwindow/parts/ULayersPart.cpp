@@ -6,6 +6,7 @@
 #include "mainwindow/parts/UClipboardPicture.h"
 #include "mainwindow/parts/UPartWidgets.h"
 
+#include "model/UChosenFile.h"
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
@@ -23,6 +24,7 @@
 #include "views/ULayerPanel.h"
 #include "views/USidePanel.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QDialog>
 #include <QImageReader>
@@ -36,6 +38,8 @@ namespace qm {
 namespace {
 
 constexpr const char* kReferenceFilter = TrNoop("Immagini (*.png;*.jpg;*.jpeg;*.bmp;*.gif)|*.png;*.jpg;*.jpeg;*.bmp;*.gif");
+// The largest of these formats at the largest reference picture is a PNG of 16 bits a channel.
+constexpr uint64_t kMaxReferenceFileBytes = kChosenPngBytes;
 
 } // namespace
 
@@ -267,7 +271,22 @@ void TLayersPart::ActReferenceFromFile()
     if (!FHost.Document()) return;
     const std::string path = ChooseOpenFile(FHost.DialogOwner(), Translate(kReferenceFilter), FHost.DefaultDialogFolder());
     if (path.empty()) return;
-    QImageReader reader(QString::fromStdString(path));
+    // Read through the opener, so a pipe, a device or a file whose read would wait never holds the
+    // window; the picture is decoded from memory afterwards.
+    std::string read;
+    try {
+        read = ReadChosenFile(path, kMaxReferenceFileBytes);
+    } catch (const EChosenFileError& e) {
+        FHost.ShowError(e.what());
+        return;
+    } catch (const std::exception&) {
+        FHost.ShowError(Translate("Impossibile aprire il file: ") + path);
+        return;
+    }
+    QByteArray bytes = QByteArray::fromRawData(read.data(), static_cast<qsizetype>(read.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     // The size is known before anything is decoded: an oversized picture is refused unread.
     const QSize size = reader.size();
     if (size.isValid() && (size.width() > kMaxReferenceSide || size.height() > kMaxReferenceSide)) {

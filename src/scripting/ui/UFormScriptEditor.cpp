@@ -4,6 +4,7 @@
 
 #include "files/UFileCommands.h"
 #include "model/UAtomicFile.h"
+#include "model/UChosenFile.h"
 #include "model/ULocalization.h"
 #include "model/UPlural.h"
 #include "scripting/ULuaRuntime.h"
@@ -34,7 +35,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace qm {
@@ -50,26 +50,12 @@ QColor ToQColor(TAlphaColor AColor)
     return QColor::fromRgba(AColor);
 }
 
-bool ReadWholeFile(const std::string& APath, std::string& ABytes, std::string& AError)
+// A script larger than this is no script anyone edits here.
+constexpr uint64_t kMaxScriptFileBytes = uint64_t{64} << 20;
+
+bool ReadScriptFile(const std::string& APath, std::string& ABytes, std::string& AError)
 {
-    std::error_code code;
-    if (!std::filesystem::is_regular_file(APath, code)) {
-        AError = code ? code.message() : std::strerror(ENOENT);
-        return false;
-    }
-    std::ifstream in(APath, std::ios::binary);
-    if (!in) {
-        AError = std::strerror(errno);
-        return false;
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) {
-        AError = std::strerror(EIO);
-        return false;
-    }
-    ABytes = bytes.str();
-    return true;
+    return ReadChosenFile(APath, kMaxScriptFileBytes, ABytes, AError) == 0;
 }
 
 } // namespace
@@ -508,7 +494,7 @@ void TFormScriptEditor::StartUntitled(std::string_view AText)
 bool TFormScriptEditor::OpenFile(const std::string& AFileName)
 {
     std::string bytes, error;
-    if (!ReadWholeFile(AFileName, bytes, error)) {
+    if (!ReadScriptFile(AFileName, bytes, error)) {
         SetStatusText([AFileName, error] { return TranslateFmt("Impossibile leggere %s: %s", AFileName, error); }, true);
         return false;
     }
