@@ -23,6 +23,7 @@
 #include "export/UFrameImages.h"
 #include "model/UAtomicFile.h"
 #include "model/UExportMark.h"
+#include "model/UChosenFile.h"
 #include "model/UResolvedPath.h"
 #include "model/UTextUtils.h"
 
@@ -72,18 +73,21 @@ std::string EscapedField(std::string_view AText)
     return field;
 }
 
-// The last ALimit bytes of the file (all of a shorter one).
+// The last ALimit bytes of the file (all of a shorter one), read as ReadFileHead reads: nothing
+// waits, and what is no regular file or cannot be read gives "".
 std::string ReadTail(const std::string& APath, size_t ALimit)
 {
-    std::ifstream in(APath, std::ios::binary | std::ios::ate);
-    if (!in) return {};
-    const std::streamoff size = in.tellg();
-    const std::streamoff start = size > static_cast<std::streamoff>(ALimit) ? size - static_cast<std::streamoff>(ALimit) : 0;
-    in.seekg(start);
-    std::string bytes(static_cast<size_t>(size - start), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    return bytes;
+    try {
+        TChosenFile file;
+        if (!file.Open(APath, UINT64_MAX)) return {};
+        if (file.Size() > ALimit) file.SeekTo(file.Size() - ALimit);
+        std::string bytes = file.ReadRest();
+        // A file that grew meanwhile: its last bytes still.
+        if (bytes.size() > ALimit) bytes.erase(0, bytes.size() - ALimit);
+        return bytes;
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 // How much of a file's head or tail is read for its mark: the mark stands at the start (at the

@@ -16,6 +16,7 @@
 
 #include "algorithms/UPngReader.h"
 #include "algorithms/UPngWriter.h"
+#include "export/UExportMarks.h"
 #include "files/UAsepriteReader.h"
 #include "files/UFileCommands.h"
 #include "files/UImageImport.h"
@@ -123,6 +124,9 @@ std::vector<TRoad> Roads()
         {"Ctrl+O, the kind of file", "level.quillmere",
          [](const std::string& APath) { return ClassifyOpenFile(APath) == TOpenFileKind::Project ? "project" : "other"; }, true},
         {"is it a project", "level.quillmere", [](const std::string& APath) { return FileHoldsProject(APath) ? "yes" : "no"; }, true},
+        // A file at an export's target is looked at for its mark: a BMFont text's stands at its end.
+        {"the mark of a file an export would replace", "font.fnt",
+         [](const std::string& APath) { return ReadExportMark(APath).empty() ? "no mark" : "marked"; }, true},
         {"an RPG Maker sheet listed", "tiles.png",
          [](const std::string& APath) {
              TRpgImportItem item;
@@ -196,8 +200,9 @@ TEST_F(ChosenFileRoads, APipeTheZeroDeviceAndTheKernelLogComeBackAtOnceOnEveryRo
             SCOPED_TRACE(g.Kind);
             if (road.Looks) {
                 // The kind of file is left for the project reader to name; nothing is a project;
-                // the RPG list marks the sheet unreadable.
-                EXPECT_TRUE(g.Outcome == "project" || g.Outcome == "no" || g.Outcome == "unreadable") << g.Outcome;
+                // the RPG list marks the sheet unreadable; nothing carries a mark.
+                EXPECT_TRUE(g.Outcome == "project" || g.Outcome == "no" || g.Outcome == "unreadable" || g.Outcome == "no mark")
+                    << g.Outcome;
             } else if (g.Kind == "kmsg") {
                 // Whatever messages wait are read, as by any reader of the log; the read after them waits.
                 EXPECT_TRUE(Says(g.Outcome, TranslateFmt("Il file non si può leggere senza attendere: %s", g.Path))) << g.Outcome;
