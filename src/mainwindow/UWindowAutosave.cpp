@@ -109,7 +109,11 @@ void TWindowAutosave::ApplyPreferences()
             FAutosaveTimer->stop();
         }
     }
-    if (!prefs.AutosaveEnabled && FRecovery) {
+    // Turning autosave off takes this session's snapshots away; a later change of other settings
+    // leaves alone what is there since (a recovered document's copy, which is its only one).
+    const bool turnedOff = !prefs.AutosaveEnabled && FAutosaveOn;
+    FAutosaveOn = prefs.AutosaveEnabled;
+    if (turnedOff && FRecovery) {
         FinishAutosaveWrites();
         try {
             FRecovery->DiscardAll();

@@ -42,8 +42,8 @@ public:
     // The timers are started once the documents are open: autosave's (running as the
     // preferences say) and the one-off offer of recovery.
     void StartRecoveryTimers();
-    // The timer's interval and running state follow the preferences; with autosave off this
-    // session's snapshots go.
+    // The timer's interval and running state follow the preferences; when autosave is turned off
+    // this session's snapshots go (a recovered document's copy, taken later, stays).
     void ApplyPreferences();
     QTimer* AutosaveTimer() const { return FAutosaveTimer; }
     // Starts the snapshot writes of the modified documents (none while a script runs); answers
@@ -83,6 +83,8 @@ private:
     QTimer* FAutosaveTimer = nullptr;
     // Snapshots written since the last report on the status line.
     int32_t FAutosaveWritten = 0;
+    // Autosave as the preferences applied last had it (on before the first).
+    bool FAutosaveOn = true;
     // Recovered entries that could not become their tab's snapshot, by session key.
     std::map<int32_t, TRecoveryEntry> FKeptEntries;
 };

@@ -135,7 +135,7 @@ TEST_F(RecoveryOffer, EachAnswerOfTheQuestionDoesWhatItSaysAndARecoveredCopyStay
         const TDocumentSession& session = *Form->ActiveSession();
         const std::unique_ptr<TSpriteDocument> own = OwnSnapshot(session);
         EXPECT_EQ(own != nullptr, row.Own);
-        if (row.Own) {
+        if (row.Own && own) {
             EXPECT_TRUE(session.Modified());
             EXPECT_EQ(session.FileName(), File("sketch.quillmere"));
             EXPECT_EQ(own->Cel(0, 0).GetPixel(0, 0), 3);
@@ -175,6 +175,26 @@ TEST_F(RecoveryOffer, ARecoveredTabsSnapshotIsReplacedByTheNextTickAndGoesAtACle
     EXPECT_TRUE(RecoveryFiles(".quillmere").empty());
     EXPECT_TRUE(RecoveryFiles(".json").empty());
     EXPECT_TRUE(RecoveryFiles(".lock").empty());
+}
+
+// With autosave off the recovered copy is still the tab's only one on disk: it stays while other
+// settings change, and goes when autosave is turned off again, as every snapshot does then.
+TEST_F(RecoveryOffer, WithAutosaveOffTheRecoveredCopyStaysUntilAutosaveIsTurnedOffAgain)
+{
+    LeaveCrashedEditor({{File("sketch.quillmere"), 3}});
+    test::WriteBytes(Config / "Quillmere" / "preferences.json", R"({"autosave": false})");
+    StartAnswering({}, [&](QDialog& ADialog) { Answer(ADialog, "Recupera la copia"); });
+    ASSERT_FALSE(Form->Preferences().AutosaveEnabled);
+    const TDocumentSession& session = *Form->ActiveSession();
+    ASSERT_NE(OwnSnapshot(session), nullptr);
+    Form->Preferences().PixelGridOpacity = 20;
+    Form->ApplyPreferences();
+    EXPECT_NE(OwnSnapshot(session), nullptr);
+    Form->Preferences().AutosaveEnabled = true;
+    Form->ApplyPreferences();
+    Form->Preferences().AutosaveEnabled = false;
+    Form->ApplyPreferences();
+    EXPECT_EQ(OwnSnapshot(session), nullptr);
 }
 
 // The checklist's recovered documents each become their tab's snapshot; the old session's lock
