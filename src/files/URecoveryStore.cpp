@@ -316,12 +316,36 @@ void TRecoveryStore::Save(const TSpriteDocument& ADocument, const std::string& A
     const std::string stem = SnapshotStem(AKey);
     // Snapshots keep paths as the document holds them: no base folder.
     WriteProjectText(FilePath(stem, kSnapshotExtension), TProjectSerializer::SaveToText(ADocument, {}));
+    WriteSidecar(stem, AOriginalName, ATitle, AOrder, AImportedFiles);
+}
+
+void TRecoveryStore::WriteSidecar(const std::string& AStem, const std::string& AOriginalName, const std::string& ATitle,
+                                  int32_t AOrder, const std::vector<std::string>& AImportedFiles)
+{
     const std::string sidecar = "\xEF\xBB\xBF{\"session\":" + AsciiJsonString(FId) +
                                 ",\"original\":" + AsciiJsonString(AOriginalName) +
                                 ",\"title\":" + AsciiJsonString(ATitle) + ",\"order\":" + std::to_string(AOrder) +
                                 ",\"savedAt\":" + AsciiJsonString(FormatSavedAt(TClock::now())) + ImportedMember(AImportedFiles) +
                                 "}";
-    WriteFileAtomic(FilePath(stem, kSidecarExtension), sidecar);
+    WriteFileAtomic(FilePath(AStem, kSidecarExtension), sidecar);
+}
+
+void TRecoveryStore::Adopt(const TRecoveryEntry& AEntry, const TSpriteDocument& ADocument, int32_t AKey,
+                           const std::string& AOriginalName, const std::string& ATitle, int32_t AOrder,
+                           const std::vector<std::string>& AImportedFiles)
+{
+    const std::string stem = SnapshotStem(AKey);
+    // A kill before the rename leaves the old entry whole (this sidecar alone is never offered);
+    // after it, this session's entry, whose lock dies with it.
+    WriteSidecar(stem, AOriginalName, ATitle, AOrder, AImportedFiles);
+    if (::rename(AEntry.FileName.c_str(), FilePath(stem, kSnapshotExtension).c_str()) == 0) {
+        // The rename is kept across a loss of power too before the old entry goes.
+        const TFileDescriptor folder(::open(FFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.Valid()) ::fsync(folder.Get());
+    } else {
+        Save(ADocument, AOriginalName, AKey, ATitle, AOrder, AImportedFiles);
+    }
+    Delete(AEntry);
 }
 
 void TRecoveryStore::Discard(int32_t AKey)

@@ -68,11 +68,24 @@ public:
     std::unique_ptr<TSpriteDocument> Load(const TRecoveryEntry& AEntry, TProjectLoadReport* AReport = nullptr) const;
     // Deletes the snapshot and its sidecar, and the session's lock once nothing of it is left.
     void Delete(const TRecoveryEntry& AEntry);
+    // Makes the snapshot of AEntry (a dead session's, recovered as ADocument) this session's
+    // snapshot of key AKey, so the work is never only in memory: this session's sidecar
+    // (AOriginalName, ATitle, AOrder, AImportedFiles, as Save keeps them) is written first, then
+    // the snapshot is renamed under this session's name, then the rest of the old entry goes as
+    // Delete takes it. A kill at any moment leaves the work offered at the next start. A snapshot
+    // that cannot be renamed (another editor took it meanwhile) is saved again from ADocument
+    // before the old entry goes. Errors propagate, and then the old entry stays whole.
+    void Adopt(const TRecoveryEntry& AEntry, const TSpriteDocument& ADocument, int32_t AKey,
+               const std::string& AOriginalName, const std::string& ATitle, int32_t AOrder,
+               const std::vector<std::string>& AImportedFiles = {});
 
     std::string FilePath(const std::string& AName, const std::string& AExtension) const;
     std::string SnapshotStem(int32_t AKey) const;
 
 private:
+    void WriteSidecar(const std::string& AStem, const std::string& AOriginalName, const std::string& ATitle,
+                      int32_t AOrder, const std::vector<std::string>& AImportedFiles);
+
     std::string FFolder;
     std::string FId;
     int FLock = -1;

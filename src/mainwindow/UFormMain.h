@@ -180,7 +180,9 @@ public:
     int64_t UndoMemoryBytes() const;
     // Neither activates the session nor refreshes anything.
     TDocumentSession* AddSession(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName);
-    // The new document takes the active one's place; one that a running command holds keeps its tab.
+    // The new document takes the place of AOld (its tab, where it stood), and is active; one that
+    // a running command holds keeps its tab, and the new one comes last.
+    void ReplaceSession(TDocumentSession* AOld, std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName);
     void ReplaceActiveSession(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName);
     void ActivateSession(TDocumentSession* ASession);
     // False when the user kept the document open or a running command holds it.

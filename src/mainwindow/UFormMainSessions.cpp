@@ -97,18 +97,26 @@ TDocumentSession* TFormMain::AddSession(std::unique_ptr<TSpriteDocument> ADocume
     return added;
 }
 
-void TFormMain::ReplaceActiveSession(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName)
+void TFormMain::ReplaceSession(TDocumentSession* AOld, std::unique_ptr<TSpriteDocument> ADocument,
+                               const std::string& AFileName)
 {
-    TDocumentSession* old = FActive;
-    ActivateSession(AddSession(std::move(ADocument), AFileName));
+    TDocumentSession* added = AddSession(std::move(ADocument), AFileName);
     // A document that a running command holds keeps its tab beside the new one.
-    if (old && !FHolds.Held(old->Document().Identity())) {
-        FAutosave->DiscardSnapshot(old->Key());
-        const int32_t index = IndexOfSession(FSessions, old);
-        if (index >= 0) FSessions.erase(FSessions.begin() + index);
+    const int32_t index = IndexOfSession(FSessions, AOld);
+    const bool drop = index >= 0 && !FHolds.Held(AOld->Document().Identity());
+    if (drop) std::rotate(FSessions.begin() + index, FSessions.end() - 1, FSessions.end());
+    ActivateSession(added);
+    if (drop) {
+        FAutosave->DiscardSnapshot(AOld->Key());
+        FSessions.erase(FSessions.begin() + IndexOfSession(FSessions, AOld));
     }
     UpdateTitle();
     UpdateUndoActions();
+}
+
+void TFormMain::ReplaceActiveSession(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName)
+{
+    ReplaceSession(FActive, std::move(ADocument), AFileName);
 }
 
 void TFormMain::OpenDocument(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName)
@@ -128,7 +136,15 @@ void TFormMain::OpenDocument(std::unique_ptr<TSpriteDocument> ADocument, const s
 // closing asks about it and the next document opened does not take its place as if it were blank.
 void TFormMain::OpenUnsavedDocument(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName)
 {
-    OpenDocument(std::move(ADocument), AFileName);
+    // A tab of the same file that holds nothing of its own (no change, its file on disk, no
+    // command using it) gives its place: beside it, the document could not be saved to its file.
+    TDocumentSession* same = FindSessionByFile(FSessions, AFileName);
+    if (same && !NeedsSaveQuestion(*same) && !FHolds.Held(same->Document().Identity())) {
+        SetStatusMessage("");
+        ReplaceSession(same, std::move(ADocument), AFileName);
+    } else {
+        OpenDocument(std::move(ADocument), AFileName);
+    }
     FHistory->MarkUnsaved();
     FActive->AutosaveDirty = true;
     UpdateTitle();

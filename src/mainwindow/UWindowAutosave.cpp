@@ -46,7 +46,38 @@ TWindowAutosave::~TWindowAutosave() = default;
 
 void TWindowAutosave::DiscardSnapshot(int32_t AKey)
 {
-    if (FRecovery) FRecovery->Discard(AKey);
+    if (!FRecovery) return;
+    FRecovery->Discard(AKey);
+    ReleaseKeptEntry(AKey);
+}
+
+void TWindowAutosave::AdoptSnapshot(const TRecoveryEntry& AEntry, TDocumentSession& ASession)
+{
+    const TSessionList& sessions = FHost.Sessions();
+    int32_t order = 0;
+    for (size_t i = 0; i < sessions.size(); ++i)
+        if (sessions[i].get() == &ASession) order = static_cast<int32_t>(i);
+    try {
+        FRecovery->Adopt(AEntry, ASession.Document(), ASession.Key(), ASession.FileName(), ASession.Title(), order,
+                         ASession.ImportedFiles);
+    } catch (const std::exception&) {
+        // The old copy stays until this session has a snapshot of its own (the next tick writes
+        // one), or the work is saved or let go.
+        FKeptEntries.insert_or_assign(ASession.Key(), AEntry);
+        ASession.AutosaveDirty = true;
+    }
+}
+
+void TWindowAutosave::ReleaseKeptEntry(int32_t AKey)
+{
+    const auto kept = FKeptEntries.find(AKey);
+    if (kept == FKeptEntries.end() || !FRecovery) return;
+    try {
+        FRecovery->Delete(kept->second);
+    } catch (const std::exception&) {
+        // Offered again at the next start, as a copy that could not be deleted.
+    }
+    FKeptEntries.erase(kept);
 }
 
 void TWindowAutosave::StartRecoveryTimers()
@@ -78,7 +109,11 @@ void TWindowAutosave::ApplyPreferences()
             FAutosaveTimer->stop();
         }
     }
-    if (!prefs.AutosaveEnabled && FRecovery) {
+    // Turning autosave off takes this session's snapshots away; a later change of other settings
+    // leaves alone what is there since (a recovered document's copy, which is its only one).
+    const bool turnedOff = !prefs.AutosaveEnabled && FAutosaveOn;
+    FAutosaveOn = prefs.AutosaveEnabled;
+    if (turnedOff && FRecovery) {
         FinishAutosaveWrites();
         try {
             FRecovery->DiscardAll();
@@ -150,6 +185,8 @@ void TWindowAutosave::AutosaveWriteDone(int32_t AKey, const std::string& AError)
         }
         return;
     }
+    // The session's own snapshot is on disk: the copy it was recovered from may go.
+    ReleaseKeptEntry(AKey);
     ++FAutosaveWritten;
     if (!FAutosaveWriter->AnyBusy() && FAutosaveWritten > 0) {
         FAutosaveWritten = 0;
@@ -180,7 +217,12 @@ void TWindowAutosave::StopWriter()
     FAutosaveWriter.reset();
 }
 
-void TWindowAutosave::ReleaseStore() { FRecovery.reset(); }
+void TWindowAutosave::ReleaseStore()
+{
+    // A clean end: each document was saved or let go by the user's answer.
+    while (!FKeptEntries.empty()) ReleaseKeptEntry(FKeptEntries.begin()->first);
+    FRecovery.reset();
+}
 
 int32_t TWindowAutosave::SaveRecoveryCopies()
 {
@@ -195,6 +237,7 @@ int32_t TWindowAutosave::SaveRecoveryCopies()
         try {
             FRecovery->Save(session.Document(), session.FileName(), session.Key(), session.Title(),
                             static_cast<int32_t>(i), session.ImportedFiles);
+            ReleaseKeptEntry(session.Key());
             ++saved;
         } catch (...) {
             // A copy that cannot be written is left out of the count; the others still are.
@@ -259,17 +302,21 @@ void TWindowAutosave::OfferRecovery()
                     continue;
                 }
                 FHost.OpenUnsavedDocument(std::move(document), entry.OriginalName);
+                TDocumentSession* session = FHost.ActiveSession();
                 // A document imported and never saved stands for its files again: nothing but
                 // its own save replaces them.
-                if (entry.OriginalName.empty() && !entry.ImportedFiles.empty())
-                    if (TDocumentSession* session = FHost.ActiveSession()) {
-                        session->ImportedFrom = entry.ImportedFiles.front();
-                        session->ImportedFiles = entry.ImportedFiles;
-                    }
+                if (session && entry.OriginalName.empty() && !entry.ImportedFiles.empty()) {
+                    session->ImportedFrom = entry.ImportedFiles.front();
+                    session->ImportedFiles = entry.ImportedFiles;
+                }
                 // Export targets outside the project's folder wait for the user's word, as after
                 // opening the project itself.
                 FHost.Exports().HoldOutsideTargets(report.OutsideExportTargets);
                 ++recovered;
+                if (session) {
+                    AdoptSnapshot(entry, *session);
+                    continue;
+                }
             }
             try {
                 FRecovery->Delete(entry);

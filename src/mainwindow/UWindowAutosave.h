@@ -4,11 +4,13 @@
 // written when an unexpected error is caught, and the offer of the snapshots that an editor
 // which did not close properly left behind.
 
+#include "files/URecoveryStore.h"
 #include "mainwindow/UWindowHost.h"
 
 #include <QObject>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,9 +20,9 @@ class QTimer;
 namespace qm {
 
 class TAutosaveWriter;
+class TDocumentSession;
 class TFormSaveChanges;
 class TRecoveryStore;
-struct TRecoveryEntry;
 
 // A QObject so that the writers' results come back to it through the event queue.
 class TWindowAutosave : public QObject {
@@ -40,8 +42,8 @@ public:
     // The timers are started once the documents are open: autosave's (running as the
     // preferences say) and the one-off offer of recovery.
     void StartRecoveryTimers();
-    // The timer's interval and running state follow the preferences; with autosave off this
-    // session's snapshots go.
+    // The timer's interval and running state follow the preferences; when autosave is turned off
+    // this session's snapshots go (a recovered document's copy, taken later, stays).
     void ApplyPreferences();
     QTimer* AutosaveTimer() const { return FAutosaveTimer; }
     // Starts the snapshot writes of the modified documents (none while a script runs); answers
@@ -68,6 +70,12 @@ public:
 
 private:
     void AutosaveWriteDone(int32_t AKey, const std::string& AError);
+    // The recovered entry AEntry becomes the snapshot of ASession, its tab (TRecoveryStore::Adopt);
+    // should that fail, the entry is kept until the session's own snapshot is written or the
+    // session is saved or closed.
+    void AdoptSnapshot(const TRecoveryEntry& AEntry, TDocumentSession& ASession);
+    // Deletes the entry kept for the session of key AKey, if any.
+    void ReleaseKeptEntry(int32_t AKey);
 
     IWindowHost& FHost;
     std::unique_ptr<TRecoveryStore> FRecovery;
@@ -75,6 +83,10 @@ private:
     QTimer* FAutosaveTimer = nullptr;
     // Snapshots written since the last report on the status line.
     int32_t FAutosaveWritten = 0;
+    // Autosave as the preferences applied last had it (on before the first).
+    bool FAutosaveOn = true;
+    // Recovered entries that could not become their tab's snapshot, by session key.
+    std::map<int32_t, TRecoveryEntry> FKeptEntries;
 };
 
 } // namespace qm

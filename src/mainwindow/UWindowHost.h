@@ -182,7 +182,9 @@ public:
     // The same for a document made in the window that exists nowhere on disk as it is: imported,
     // generated, built from a sample, recovered (AFileName: the project it is a copy of, or
     // none). It counts as unsaved until it is saved, so closing it asks, and the next document
-    // opened takes a tab of its own instead of its place.
+    // opened takes a tab of its own instead of its place. A tab of AFileName that has nothing of
+    // its own to lose (unchanged, its file on disk, no command holding it) gives the document its
+    // place, so that its save writes that file.
     virtual void OpenUnsavedDocument(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName) = 0;
     // An unsaved document read from files of another kind; ASource (the file, or the first of
     // them) names it in the questions about saving it and becomes the session's ImportedFiles

@@ -3,6 +3,7 @@
 #include "model/UAtomicFile.h"
 #include "model/UHomeFolder.h"
 #include "model/ULocalization.h"
+#include "model/UResolvedPath.h"
 #include "model/UStoredPath.h"
 
 #include <nlohmann/json.hpp>
@@ -86,9 +87,22 @@ bool ValueAsText(const json& AValue, std::string& AText)
     return true;
 }
 
+// Removes every entry of AList that leads to the file or folder AName leads to, however either
+// is spelt (a link and its target, "./x" and "x").
 void EraseFileName(std::vector<std::string>& AList, const std::string& AName)
 {
-    AList.erase(std::remove(AList.begin(), AList.end(), AName), AList.end());
+    AList.erase(std::remove_if(AList.begin(), AList.end(),
+                               [&](const std::string& AEntry) { return AEntry == AName || SameFolder(AEntry, AName); }),
+                AList.end());
+}
+
+// Appends AName unless an entry of AList already leads where it does (the list is newest first:
+// the first spelling read stays).
+void AppendFileNameOnce(std::vector<std::string>& AList, const std::string& AName)
+{
+    if (std::none_of(AList.begin(), AList.end(),
+                     [&](const std::string& AEntry) { return AEntry == AName || SameFolder(AEntry, AName); }))
+        AList.push_back(AName);
 }
 
 } // namespace
@@ -262,7 +276,7 @@ bool TPreferences::FromJson(const std::string& AText)
     }
     if (const auto it = root.find("projectFolder"); it != root.end() && it->is_string()) ProjectFolder = PathFromStoredText(it->get<std::string>());
     strings("projectFolders", [this](const std::string& s) {
-        if (!s.empty()) ProjectFolders.push_back(PathFromStoredText(s));
+        if (!s.empty()) AppendFileNameOnce(ProjectFolders, PathFromStoredText(s));
         return ProjectFolders.size() < MaxProjectFolders;
     });
 
@@ -282,7 +296,7 @@ bool TPreferences::FromJson(const std::string& AText)
 
     strings("panelOrder", [this](const std::string& s) { if (!s.empty()) PanelOrder.push_back(s); return true; });
     strings("recentFiles", [this](const std::string& s) {
-        if (FRecentFiles.size() < MaxRecentFiles) FRecentFiles.push_back(PathFromStoredText(s));
+        if (!s.empty()) AppendFileNameOnce(FRecentFiles, PathFromStoredText(s));
         return FRecentFiles.size() < MaxRecentFiles;
     });
     strings("collapsedPanels", [this](const std::string& s) {

@@ -65,6 +65,9 @@ public:
     // user's language. The settings in memory stay as they are.
     void SaveToFile(const std::string& AFileName) const;
 
+    // The recent files and the recent project folders hold one entry for each file or folder as
+    // it resolves (a link and its target, "./x" and "x" are one): an addition takes the place of
+    // every other spelling of it, and a removal takes them all.
     std::vector<std::string> RecentFiles() const { return FRecentFiles; }
     void AddRecent(const std::string& AFileName);
     void RemoveRecent(const std::string& AFileName);

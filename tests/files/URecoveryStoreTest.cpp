@@ -295,6 +295,48 @@ TEST(RecoveryStore, DeletingTheLastSnapshotOfASessionRemovesItsLock)
     EXPECT_TRUE(store.FindOrphans().empty());
 }
 
+// A recovered entry becomes this store's snapshot by a rename: its bytes stay, this session's
+// sidecar names its project, and the old entry goes, its session's lock with the last of it. An
+// entry whose snapshot went before the rename (another editor took it) is saved again from the
+// document. A sidecar that cannot be written (a full disk) leaves the old entry whole, offered.
+TEST(RecoveryStore, AnAdoptedEntryBecomesThisSessionsSnapshot)
+{
+    TScratchFolder scratch;
+    TRecoveryStore store(scratch.Path);
+    PlantDeadSnapshot(scratch, "s1_1", R"({"original":"/p/a.quillmere","title":"a","order":0})");
+    PlantDeadSnapshot(scratch, "s1_2", R"({"title":"b","order":1})");
+    const auto orphans = store.FindOrphans();
+    ASSERT_EQ(Ids(orphans), (std::vector<std::string>{"s1_1", "s1_2"}));
+    const std::string bytes = ReadWholeFile(orphans[0].FileName);
+    store.Adopt(orphans[0], *store.Load(orphans[0]), 7, "/p/a.quillmere", "a", 0);
+    EXPECT_EQ(ReadWholeFile(store.FilePath(store.SnapshotStem(7), ".quillmere")), bytes);
+    const std::string sidecar = ReadWholeFile(store.FilePath(store.SnapshotStem(7), ".json"));
+    EXPECT_EQ(nlohmann::json::parse(sidecar.substr(3))["original"], "/p/a.quillmere");
+    EXPECT_FALSE(fs::exists(scratch / "s1_1.quillmere"));
+    EXPECT_FALSE(fs::exists(scratch / "s1_1.json"));
+    EXPECT_TRUE(fs::exists(scratch / "s1.lock")) << "s1_2 is still offered";
+    EXPECT_EQ(Ids(store.FindOrphans()), std::vector<std::string>{"s1_2"});
+
+    fs::remove(orphans[1].FileName);
+    store.Adopt(orphans[1], *SmallDocument("nuovo", 2), 8, "", "b", 1);
+    ASSERT_TRUE(store.HasSnapshot(8));
+    EXPECT_EQ(LoadProjectFile(store.FilePath(store.SnapshotStem(8), ".quillmere"), std::string())->GetLayer(0).Name(), "nuovo");
+    EXPECT_FALSE(fs::exists(scratch / "s1.lock"));
+    EXPECT_TRUE(store.FindOrphans().empty());
+
+    PlantDeadSnapshot(scratch, "s2_1", "{}");
+    const auto kept = store.FindOrphans();
+    ASSERT_EQ(kept.size(), 1u);
+    {
+        TFileSizeLimit full(8);
+        ASSERT_TRUE(full.Held());
+        EXPECT_ANY_THROW(store.Adopt(kept[0], *SmallDocument("c", 3), 9, "", "c", 2));
+    }
+    EXPECT_FALSE(store.HasSnapshot(9));
+    EXPECT_EQ(Ids(store.FindOrphans()), std::vector<std::string>{"s2_1"});
+    EXPECT_TRUE(fs::exists(scratch / "s2_1.json"));
+}
+
 TEST(RecoveryStore, LiveStoresNeverListEachOther)
 {
     TScratchFolder scratch;

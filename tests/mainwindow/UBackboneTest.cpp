@@ -1013,6 +1013,37 @@ TEST_F(Backbone, RecentFilesNewestFirstAndAVanishedFileIsDropped)
     EXPECT_TRUE(StoredPreferences()["recentFiles"].empty());
 }
 
+// A project opened through a link to its folder and by its real path is one file: Open Recent
+// lists it once, under the spelling used last, and stores it once.
+TEST_F(Backbone, OpenRecentListsAFileReachedThroughALinkOnce)
+{
+    Start();
+    fs::create_directories(Folder / "work" / "game");
+    fs::create_directory_symlink(Folder / "work" / "game", Folder / "lnk");
+    const std::string real = (Folder / "work" / "game" / "level.quillmere").string();
+    const std::string linked = (Folder / "lnk" / "level.quillmere").string();
+    {
+        TSpriteDocument document(TDocumentKind::Static, 8, 8);
+        SaveProjectFile(document, real);
+        SaveProjectFile(document, File("other.quillmere"));
+    }
+    QMenu* recent = test::PartOf<TFilesPart>(*Form).RecentMenu();
+    const auto entries = [&] {
+        std::vector<std::string> out;
+        for (QAction* action : recent->actions())
+            if (!action->data().toString().isEmpty()) out.push_back(action->data().toString().toStdString());
+        return out;
+    };
+    Form->OpenFile(linked);
+    Form->OpenFile(File("other.quillmere"));
+    Form->OpenFile(real);
+    EXPECT_EQ(entries(), (std::vector<std::string>{real, File("other.quillmere")}));
+    Form->OpenFile(linked);
+    EXPECT_EQ(entries(), (std::vector<std::string>{linked, File("other.quillmere")}));
+    EXPECT_EQ(StoredPreferences()["recentFiles"], (nlohmann::json{linked, File("other.quillmere")}));
+    EXPECT_EQ(Form->Sessions().size(), 2u);
+}
+
 // Edits pixel (0, 0) of the active document as one undoable step.
 void Paint(TFormMain& AForm, uint8_t AIndex)
 {

@@ -37,6 +37,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 #include "support/TestPaths.h"
 
 namespace qm {
@@ -293,7 +294,54 @@ TEST_F(EndToEndSession, WhatIsDrawnWithMouseAndKeysComesBackAfterSavingClosingAn
     ExpectSameDrawing(*drawn, *LoadProjectFile(path));
 }
 
-class EndToEndRecovery : public TMainWindowTest {};
+class EndToEndRecovery : public TMainWindowTest {
+protected:
+    // Makes the settings folder Config and the runtime folder Runtime of the editors a test starts,
+    // and the project sketch.quillmere (8 x 8, two colours, nothing drawn), which an editor opens,
+    // draws on and is killed once its snapshot is written: its one snapshot is left in Config.
+    void LeaveKilledEditorsSnapshot()
+    {
+        fs::create_directories(Config);
+        fs::create_directory(Runtime);
+        fs::permissions(Runtime, fs::perms::owner_all, fs::perm_options::replace);
+        {
+            TSpriteDocument document(TDocumentKind::Static, 8, 8);
+            document.Palette().Add(0xFF102030, "a");
+            document.Palette().Add(0xFF405060, "b");
+            SaveProjectFile(document, Project());
+        }
+        TEditorProcess editor(Config, Runtime, {Project()});
+        ASSERT_TRUE(editor.WaitForLine("snapshot written", std::chrono::seconds(30))) << editor.Output();
+        ASSERT_TRUE(editor.Kill());
+    }
+    // Starts the window with AArgs and takes the copy it offers ("Recupera la copia", the first
+    // answer, with OK); returns once the recovered tab is active.
+    void StartRecovering(const std::vector<std::string>& AArgs = {})
+    {
+        WithModal(
+            [&](QDialog& ADialog) {
+                auto* recover = test::ButtonNamed(ADialog, "OK");
+                ASSERT_NE(recover, nullptr);
+                QTest::mouseClick(recover, Qt::LeftButton);
+            },
+            [&] {
+                StartForm(false, AArgs);
+                Form->show();
+                [[maybe_unused]] const bool modified =
+                    QTest::qWaitFor([&] { return Form->ActiveSession() && Form->ActiveSession()->Modified(); }, 30000);
+                return 0;
+            });
+    }
+    void SetUp() override
+    {
+        TMainWindowTest::SetUp();
+        Config = Folder / "config";
+        Runtime = Folder / "runtime";
+    }
+    std::string Project() const { return File("sketch.quillmere"); }
+
+    fs::path Config, Runtime;
+};
 
 // "--help" and "-h" print how the editor is started, in the user's language, and end at once with
 // 0: no window opens (one would keep the program running until the time limit ends it), and no
@@ -333,31 +381,15 @@ TEST(ShippedEditor, HasNoTestHook)
 
 TEST_F(EndToEndRecovery, TheDocumentOfAKilledEditorIsOfferedAndComesBackAtTheNextStart)
 {
-    const fs::path config = Folder / "config";
-    const fs::path runtime = Folder / "runtime";
-    fs::create_directories(config);
-    fs::create_directory(runtime);
-    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-    const std::string project = File("sketch.quillmere");
-    {
-        TSpriteDocument document(TDocumentKind::Static, 8, 8);
-        document.Palette().Add(0xFF102030, "a");
-        document.Palette().Add(0xFF405060, "b");
-        SaveProjectFile(document, project);
-    }
-    {
-        TEditorProcess editor(config, runtime, {project});
-        ASSERT_TRUE(editor.WaitForLine("snapshot written", std::chrono::seconds(30))) << editor.Output();
-        ASSERT_TRUE(editor.Kill());
-    }
-    const fs::path recovery = config / "Quillmere" / "recovery";
+    ASSERT_NO_FATAL_FAILURE(LeaveKilledEditorsSnapshot());
+    const fs::path recovery = Config / "Quillmere" / "recovery";
     size_t snapshots = 0;
     for (const auto& entry : fs::directory_iterator(recovery)) snapshots += entry.path().extension() == ".quillmere";
     ASSERT_EQ(snapshots, 1u);
-    EXPECT_EQ(LoadProjectFile(project)->Cel(0, 0).GetPixel(0, 0), 0) << "the user's own file is untouched";
+    EXPECT_EQ(LoadProjectFile(Project())->Cel(0, 0).GetPixel(0, 0), 0) << "the user's own file is untouched";
 
     // The next editor starts with the same settings folder and offers the copy after 300 ms.
-    TScopedEnv settings("XDG_CONFIG_HOME", config.string());
+    TScopedEnv settings("XDG_CONFIG_HOME", Config.string());
     std::string question;
     WithModal(
         [&](QDialog& ADialog) {
@@ -375,11 +407,55 @@ TEST_F(EndToEndRecovery, TheDocumentOfAKilledEditorIsOfferedAndComesBackAtTheNex
         });
     EXPECT_NE(question.find("«sketch.quillmere»"), std::string::npos) << question;
     ASSERT_TRUE(Form->ActiveSession()->Modified());
-    EXPECT_EQ(Form->FileName(), project);
+    EXPECT_EQ(Form->FileName(), Project());
     EXPECT_NE(Form->Document()->Cel(0, 0).GetPixel(0, 0), 0);
     EXPECT_EQ(Form->Document()->Palette().Count(), 2);
     EXPECT_EQ(Status(), "Documento recuperato: salvalo per conservarlo");
     // The recovered copy left the store; this editor's own snapshots are its own business.
+    EXPECT_TRUE(Form->Autosave().Recovery()->FindOrphans().empty());
+}
+
+// A recovered document is on disk from the moment "Recupera la copia" is taken: an editor killed
+// at once after the choice, or seconds later (before any autosave, two minutes away), leaves it
+// offered at the next start with everything the first copy held. The last start has the
+// project's file on its command line: the recovered work takes the place of that file's
+// unchanged tab, and Save writes the file.
+TEST_F(EndToEndRecovery, ARecoveredDocumentOutlivesAKillAtOnceAfterTheChoiceAndSecondsLater)
+{
+    ASSERT_NO_FATAL_FAILURE(LeaveKilledEditorsSnapshot());
+    const fs::path recovery = Config / "Quillmere" / "recovery";
+    for (const bool later : {false, true}) {
+        SCOPED_TRACE(later ? "killed seconds after the choice" : "killed at once after the choice");
+        {
+            TEditorProcess editor(Config, Runtime, {"--recover"});
+            ASSERT_TRUE(editor.WaitForLine("recovered", std::chrono::seconds(60))) << editor.Output();
+            // The second crash of the workflow: some seconds on, nothing else done.
+            if (later) std::this_thread::sleep_for(std::chrono::seconds(3));
+            ASSERT_TRUE(editor.Kill());
+        }
+        const TRecoveryStore reader(recovery.string());
+        const std::vector<TRecoveryEntry> entries = reader.FindOrphans();
+        ASSERT_EQ(entries.size(), 1u) << "offered again, once";
+        EXPECT_EQ(entries[0].OriginalName, Project());
+        const std::unique_ptr<TSpriteDocument> copy = reader.Load(entries[0]);
+        EXPECT_NE(copy->Cel(0, 0).GetPixel(0, 0), 0) << "the work of the first copy";
+        EXPECT_EQ(copy->Palette().Count(), 2);
+    }
+
+    TScopedEnv settings("XDG_CONFIG_HOME", Config.string());
+    StartRecovering({Project()});
+    ASSERT_TRUE(Form->ActiveSession()->Modified());
+    EXPECT_EQ(test::SessionTitles(*Form), std::vector<std::string>{"sketch"}) << "one tab: the file's own";
+    std::string told;
+    test::AnswerEveryModal(
+        [&](QDialog& ADialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(&ADialog)) told += box->text().toStdString() + "\n";
+            ADialog.accept();
+        },
+        [&] { Form->CommandAction("ActSave")->trigger(); });
+    EXPECT_EQ(told, "");
+    EXPECT_FALSE(Form->ActiveSession()->Modified());
+    EXPECT_NE(LoadProjectFile(Project())->Cel(0, 0).GetPixel(0, 0), 0) << "Save wrote the recovered work to its file";
     EXPECT_TRUE(Form->Autosave().Recovery()->FindOrphans().empty());
 }
 
@@ -416,19 +492,7 @@ TEST_F(EndToEndRecovery, ARecoveredImportedTabKeepsTheFileItCameFrom)
             ASSERT_TRUE(editor.Kill());
         }
         TScopedEnv settings("XDG_CONFIG_HOME", config.string());
-        WithModal(
-            [&](QDialog& ADialog) {
-                auto* recover = test::ButtonNamed(ADialog, "OK");
-                ASSERT_NE(recover, nullptr);
-                QTest::mouseClick(recover, Qt::LeftButton);
-            },
-            [&] {
-                StartForm(false);
-                Form->show();
-                [[maybe_unused]] const bool modified =
-                    QTest::qWaitFor([&] { return Form->ActiveSession() && Form->ActiveSession()->Modified(); }, 30000);
-                return 0;
-            });
+        StartRecovering();
         ASSERT_TRUE(Form->ActiveSession()->Modified());
         EXPECT_EQ(Form->FileName(), "");
         EXPECT_EQ(Form->ActiveSession()->SourceFiles(), std::vector<std::string>{source});

@@ -152,6 +152,47 @@ TEST(Preferences, RecentFilesAndFoldersCompareExactly)
     EXPECT_FALSE(prefs.IsPanelCollapsed("a"));
 }
 
+// A file reached through a link, by its real path, through a link to the file itself or with "."
+// in its path is one entry of the recent files, under the spelling added last; so is a folder of
+// the recent project folders. Other files stay entries of their own, and a list stored with two
+// spellings of one file reads as one entry, the newest.
+TEST(Preferences, RecentFilesAndFoldersHoldOneEntryPerFileAsItResolves)
+{
+    TempFolder temp;
+    const fs::path game = temp.Path / "work" / "game";
+    fs::create_directories(game);
+    fs::create_directory_symlink(game, temp.Path / "lnk");
+    const std::string real = (game / "level.quillmere").string();
+    const std::string linked = (temp.Path / "lnk" / "level.quillmere").string();
+    const std::string dotted = (temp.Path / "work" / "." / "game" / "level.quillmere").string();
+    const std::string other = (game / "other.quillmere").string();
+    for (const std::string& path : {real, other}) std::ofstream(path) << "{}";
+    fs::create_symlink(real, temp.Path / "file-link.quillmere");
+    const std::string fileLink = (temp.Path / "file-link.quillmere").string();
+
+    TPreferences prefs;
+    prefs.AddRecent(real);
+    prefs.AddRecent(other);
+    prefs.AddRecent(linked);
+    EXPECT_EQ(prefs.RecentFiles(), (std::vector<std::string>{linked, other}));
+    prefs.AddRecent(dotted);
+    EXPECT_EQ(prefs.RecentFiles(), (std::vector<std::string>{dotted, other}));
+    prefs.AddRecent(fileLink);
+    EXPECT_EQ(prefs.RecentFiles(), (std::vector<std::string>{fileLink, other}));
+    prefs.RemoveRecent(real);
+    EXPECT_EQ(prefs.RecentFiles(), (std::vector<std::string>{other}));
+
+    prefs.AddProjectFolder(game.string());
+    prefs.AddProjectFolder((temp.Path / "lnk").string() + "/");
+    EXPECT_EQ(prefs.ProjectFolders, (std::vector<std::string>{(temp.Path / "lnk").string() + "/"}));
+
+    const nlohmann::json stored = {{"recentFiles", {linked, other, real, dotted}},
+                                   {"projectFolders", {(temp.Path / "lnk").string(), game.string()}}};
+    const TPreferences read = Parse(stored.dump());
+    EXPECT_EQ(read.RecentFiles(), (std::vector<std::string>{linked, other}));
+    EXPECT_EQ(read.ProjectFolders, (std::vector<std::string>{(temp.Path / "lnk").string()}));
+}
+
 TEST(Preferences, FilesAreReplacedWholeAndBadFilesMovedAside)
 {
     TempFolder temp;
