@@ -20,10 +20,10 @@
 #include "algorithms/UPngFormat.h"
 #include "algorithms/UPngWriter.h"
 #include "export/UExportFiles.h"
+#include "export/UExportRunCache.h"
 #include "export/UFrameImages.h"
 #include "model/UAtomicFile.h"
 #include "model/UExportMark.h"
-#include "model/UResolvedPath.h"
 #include "model/UTextUtils.h"
 
 namespace qm {
@@ -326,8 +326,8 @@ std::string ExportWriteShape(const TExportTarget& ATarget)
 
 namespace {
 
-// The folder as it really is, however it is spelt (ResolvedPath).
-fs::path RealFolder(const fs::path& AFolder) { return fs::path(ResolvedPath(AFolder.string())); }
+// The folder as it really is, however it is spelt (ResolvedPath, once per run).
+fs::path RealFolder(const fs::path& AFolder) { return fs::path(RunResolvedPath(AFolder.string())); }
 
 // AProjectFile relative to AFolder, the folders spelt by AFolderOf (the project file itself as named).
 std::string ProjectFileRelative(const std::string& AProjectFile, const std::string& AFolder,
@@ -354,7 +354,27 @@ namespace {
 // written), as it really is.
 std::string RealFileAt(const fs::path& AFolder, const std::string& ARelative)
 {
-    return ResolvedPath((AFolder / fs::path(UnescapedField(ARelative))).lexically_normal().string());
+    return RunResolvedPath((AFolder / fs::path(UnescapedField(ARelative))).lexically_normal().string());
+}
+
+} // namespace
+
+namespace {
+
+// The project file of a mark, ADocument, in the spelling of now when it names AProjectFile
+// (InCurrentSpelling); ADocument otherwise.
+std::string DocumentInCurrentSpelling(const std::string& ADocument, const std::string& AProjectFile,
+                                      const std::string& AFolder, const std::string& ARecordedDocument)
+{
+    const std::string current = ExportMarkDocument(AProjectFile, AFolder);
+    if (ADocument == current) return ADocument;
+    // Spelt from the folder's path as given (a link on the way kept), from the folder as it really
+    // is, or through another path to the folder, which the folder's record keeps beside the mark.
+    const std::string project = RealFileAt(fs::path(AProjectFile).parent_path(), fs::path(AProjectFile).filename().string());
+    if (ARecordedDocument == current || (!project.empty() && (RealFileAt(fs::path(AFolder), ADocument) == project ||
+                                                              RealFileAt(RealFolder(fs::path(AFolder)), ADocument) == project)))
+        return current;
+    return ADocument;
 }
 
 } // namespace
@@ -363,14 +383,16 @@ TExportMark InCurrentSpelling(TExportMark AMark, const std::string& AProjectFile
                               const std::string& ARecordedDocument)
 {
     if (AProjectFile.empty()) return AMark;
-    const std::string current = ExportMarkDocument(AProjectFile, AFolder);
-    if (AMark.Document == current) return AMark;
-    // Spelt from the folder's path as given (a link on the way kept), from the folder as it really
-    // is, or through another path to the folder, which the folder's record keeps beside the mark.
-    const std::string project = RealFileAt(fs::path(AProjectFile).parent_path(), fs::path(AProjectFile).filename().string());
-    if (ARecordedDocument == current || (!project.empty() && (RealFileAt(fs::path(AFolder), AMark.Document) == project ||
-                                                              RealFileAt(RealFolder(fs::path(AFolder)), AMark.Document) == project)))
-        AMark.Document = current;
+    // Every output of a run asks this of every mark its folder's record keeps: answered once per
+    // run for each mark's project file, project file and folder.
+    std::string question = "spelling";
+    for (const std::string* part : std::initializer_list<const std::string*>{&AMark.Document, &AProjectFile, &AFolder, &ARecordedDocument}) {
+        question += '\0';
+        question += *part;
+    }
+    AMark.Document = RunAnswer(question, [&] {
+        return DocumentInCurrentSpelling(AMark.Document, AProjectFile, AFolder, ARecordedDocument);
+    });
     return AMark;
 }
 

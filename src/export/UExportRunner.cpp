@@ -15,6 +15,7 @@
 #include "export/UExportMarks.h"
 #include "export/UExportOutputs.h"
 #include "export/UExportRecord.h"
+#include "export/UExportRunCache.h"
 #include "export/UExportStaging.h"
 #include "export/UTargetFolder.h"
 #include "export/UExportWriters.h"
@@ -170,6 +171,8 @@ void RefuseRelativeTargetPath(const TExportTarget& ATarget)
 TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AFolder,
                            const TExportWriteRules& ARules, const TStagedWriteProc& AWrite)
 {
+    // The paths the run's looks ask about are resolved once (within the run that holds this one).
+    const TExportRunScope scope;
     TExportOutcome outcome;
     outcome.Ran = true;
     outcome.Time = std::chrono::system_clock::now();
@@ -309,6 +312,9 @@ TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTar
                                     const TTargetRunProc& ARun, const TReplaceFilesProc& AReplace,
                                     const TExportWriteRules& ARules, const TWriteSharedFilesProc& AWriteShared)
 {
+    // One run of the document's targets: the paths their looks and runs ask about are resolved
+    // once, but for the answers of before a question to the user, who may move folders meanwhile.
+    std::optional<TExportRunScope> scope(std::in_place);
     TTargetRunReport report;
     std::vector<int32_t> candidates;
     std::vector<std::vector<std::string>> files;
@@ -351,7 +357,10 @@ TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTar
         sharing.push_back(index);
         clashes.insert(clashes.end(), found.begin(), found.end());
     }
-    if (!clashes.empty() && AWriteShared && AWriteShared(clashes)) {
+    scope.reset();
+    const bool writeShared = !clashes.empty() && AWriteShared && AWriteShared(clashes);
+    scope.emplace();
+    if (writeShared) {
         for (const TOutputClash& clash : clashes) rules.SharedAgreed.push_back(clash.File);
     } else {
         for (const TOutputClash& clash : clashes) report.CollidingFiles.push_back(clash.File);
@@ -376,7 +385,9 @@ TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTar
         replacing.emplace_back(index, std::move(foreign));
     }
     asked = UniquePaths(asked);
+    scope.reset();
     const bool agreed = !asked.empty() && AReplace && AReplace(asked);
+    scope.emplace();
     if (agreed) rules.Agreed.insert(rules.Agreed.end(), asked.begin(), asked.end());
     for (const auto& [index, foreign] : replacing) {
         if (agreed && asking.contains(index)) continue;
