@@ -12,6 +12,7 @@
 #include <openssl/evp.h>
 
 #include "export/UExportMarks.h"
+#include "export/UExportRunCache.h"
 #include "model/UExportTargets.h"
 
 namespace qm {
@@ -112,28 +113,39 @@ std::string DigestInsideFolder(const std::string& AFolder, const std::string& AR
     return file.Valid() ? DigestOf(file.Get()) : std::string();
 }
 
-struct TRecordEntry {
-    std::string Mark;
-    TRecordedFiles Files;
-    std::string Document;
-};
+using TRecordEntry = TExportFolderRecord::TOutput;
+using TRecordEntries = std::vector<TRecordEntry>;
 
-// The entries of the record in the open folder; none when there is no record it can trust.
-std::vector<TRecordEntry> ReadRecordAt(int AFolder)
+// An entry of the record's "outputs" as read: none when it cannot vouch for anything. ACount
+// counts the files read so far, of every entry.
+std::optional<TRecordEntry> EntryOf(const nlohmann::json& AOutput, size_t& ACount)
 {
-    std::vector<TRecordEntry> entries;
-    const TFileDescriptor record(OpenRegularAt(AFolder, kExportRecordName));
-    if (!record.Valid()) return entries;
-    struct stat info {};
-    if (::fstat(record.Get(), &info) != 0 || info.st_size > kMaxRecordBytes) return entries;
-    std::string text(static_cast<size_t>(info.st_size), '\0');
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t read = ::read(record.Get(), text.data() + done, text.size() - done);
-        if (read <= 0) return entries;
-        done += static_cast<size_t>(read);
+    if (!AOutput.is_object()) return std::nullopt;
+    const auto mark = AOutput.find("mark");
+    const auto files = AOutput.find("files");
+    if (mark == AOutput.end() || !mark->is_string() || !ParseExportMark(mark->get<std::string>()) ||
+        files == AOutput.end() || !files->is_array())
+        return std::nullopt;
+    TRecordEntry entry{mark->get<std::string>(), {}, {}};
+    if (const auto document = AOutput.find("document"); document != AOutput.end() && document->is_string())
+        entry.Document = document->get<std::string>();
+    for (const nlohmann::json& file : *files) {
+        if (!file.is_object() || ++ACount > kMaxRecordedFiles) continue;
+        const auto path = file.find("path");
+        const auto digest = file.find("sha256");
+        if (path == file.end() || !path->is_string() || digest == file.end() || !digest->is_string()) continue;
+        const std::string relative = path->get<std::string>();
+        if (RelativeParts(relative) && IsFileDigestText(digest->get<std::string>()))
+            entry.Files.emplace(relative, digest->get<std::string>());
     }
-    const nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
+    if (entry.Files.empty()) return std::nullopt;
+    return entry;
+}
+
+TRecordEntries EntriesOf(const std::string& AText)
+{
+    TRecordEntries entries;
+    const nlohmann::json root = nlohmann::json::parse(AText, nullptr, false);
     if (!root.is_object()) return entries;
     const auto version = root.find("quillmereExports");
     const auto outputs = root.find("outputs");
@@ -141,56 +153,133 @@ std::vector<TRecordEntry> ReadRecordAt(int AFolder)
         !outputs->is_array())
         return entries;
     size_t count = 0;
-    for (const nlohmann::json& output : *outputs) {
-        if (!output.is_object()) continue;
-        const auto mark = output.find("mark");
-        const auto files = output.find("files");
-        if (mark == output.end() || !mark->is_string() || !ParseExportMark(mark->get<std::string>()) ||
-            files == output.end() || !files->is_array())
-            continue;
-        TRecordEntry entry{mark->get<std::string>(), {}, {}};
-        if (const auto document = output.find("document"); document != output.end() && document->is_string())
-            entry.Document = document->get<std::string>();
-        for (const nlohmann::json& file : *files) {
-            if (!file.is_object() || ++count > kMaxRecordedFiles) continue;
-            const auto path = file.find("path");
-            const auto digest = file.find("sha256");
-            if (path == file.end() || !path->is_string() || digest == file.end() || !digest->is_string()) continue;
-            const std::string relative = path->get<std::string>();
-            if (RelativeParts(relative) && IsFileDigestText(digest->get<std::string>()))
-                entry.Files.emplace(relative, digest->get<std::string>());
-        }
-        if (!entry.Files.empty()) entries.push_back(std::move(entry));
-    }
+    for (const nlohmann::json& output : *outputs)
+        if (std::optional<TRecordEntry> entry = EntryOf(output, count)) entries.push_back(std::move(*entry));
     return entries;
 }
 
-std::string RecordText(const std::vector<TRecordEntry>& AEntries)
+// An entry's text as the record spells it, standing alone (indented from its own level).
+std::string EntryText(const TRecordEntry& AEntry)
 {
-    TOrderedJson outputs = TOrderedJson::array();
-    for (const TRecordEntry& entry : AEntries) {
-        TOrderedJson files = TOrderedJson::array();
-        for (const auto& [path, digest] : entry.Files) files.push_back(TOrderedJson{{"path", path}, {"sha256", digest}});
-        TOrderedJson output{{"mark", entry.Mark}};
-        if (!entry.Document.empty()) output["document"] = entry.Document;
-        output["files"] = std::move(files);
-        outputs.push_back(std::move(output));
+    TOrderedJson files = TOrderedJson::array();
+    for (const auto& [path, digest] : AEntry.Files) files.push_back(TOrderedJson{{"path", path}, {"sha256", digest}});
+    TOrderedJson output{{"mark", AEntry.Mark}};
+    if (!AEntry.Document.empty()) output["document"] = AEntry.Document;
+    output["files"] = std::move(files);
+    return output.dump(2, ' ', true, TOrderedJson::error_handler_t::replace);
+}
+
+// The record of entries whose texts (EntryText) are AEntryTexts: the texts of the whole record
+// dumped at once, each entry two levels in. A text holds no line break but between its parts.
+std::string RecordText(const std::vector<std::string>& AEntryTexts)
+{
+    std::string text = "{\n  \"quillmereExports\": " + std::to_string(kRecordVersion) + ",\n  \"outputs\": ";
+    if (AEntryTexts.empty()) return text + "[]\n}\n";
+    text += "[\n";
+    for (size_t i = 0; i < AEntryTexts.size(); ++i) {
+        text += i == 0 ? "    " : ",\n    ";
+        for (const char c : AEntryTexts[i]) {
+            text += c;
+            if (c == '\n') text += "    ";
+        }
     }
-    const TOrderedJson root{{"quillmereExports", kRecordVersion}, {"outputs", std::move(outputs)}};
-    return root.dump(2, ' ', true, TOrderedJson::error_handler_t::replace) + "\n";
+    return text + "\n  ]\n}\n";
+}
+
+// Which file a record is, as far as a run that has read or written it tells it again: the same
+// file, as large and as old.
+struct TRecordIdentity {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = 0;
+    int64_t Modified = 0;
+    int64_t Changed = 0;
+    bool operator==(const TRecordIdentity&) const = default;
+};
+
+TRecordIdentity IdentityOf(const struct stat& AInfo)
+{
+    const auto nanoseconds = [](const timespec& ATime) { return int64_t{ATime.tv_sec} * 1000000000 + ATime.tv_nsec; };
+    return {AInfo.st_dev, AInfo.st_ino, AInfo.st_size, nanoseconds(AInfo.st_mtim), nanoseconds(AInfo.st_ctim)};
+}
+
+// A record the run has read or written, with the texts of its entries once it writes one.
+struct TKnownRecord {
+    TRecordIdentity Identity;
+    std::shared_ptr<const TRecordEntries> Entries;
+    std::shared_ptr<const std::vector<std::string>> Texts;
+};
+
+// The records of this thread's run (RunScopeId), the latest last; none outside a run.
+std::vector<TKnownRecord>& KnownRecords()
+{
+    thread_local uint64_t scope = 0;
+    thread_local std::vector<TKnownRecord> records;
+    if (scope != RunScopeId()) {
+        scope = RunScopeId();
+        records.clear();
+    }
+    return records;
+}
+
+const TKnownRecord* KnownRecord(const TRecordIdentity& AIdentity)
+{
+    if (RunScopeId() == 0) return nullptr;
+    for (const TKnownRecord& record : KnownRecords())
+        if (record.Identity == AIdentity) return &record;
+    return nullptr;
+}
+
+void RememberRecord(TKnownRecord ARecord)
+{
+    // A run writes into a few folders: the records of the latest few are kept.
+    constexpr size_t kKept = 8;
+    if (RunScopeId() == 0) return;
+    std::vector<TKnownRecord>& records = KnownRecords();
+    std::erase_if(records, [&](const TKnownRecord& AKnown) {
+        return AKnown.Identity.Device == ARecord.Identity.Device && AKnown.Identity.Inode == ARecord.Identity.Inode;
+    });
+    if (records.size() >= kKept) records.erase(records.begin());
+    records.push_back(std::move(ARecord));
+}
+
+// The record in the open folder: its entries (none when there is no record it can trust), and the
+// texts of those when the run has them already.
+TKnownRecord ReadRecordAt(int AFolder)
+{
+    TKnownRecord read{{}, std::make_shared<const TRecordEntries>(), nullptr};
+    const TFileDescriptor record(OpenRegularAt(AFolder, kExportRecordName));
+    if (!record.Valid()) return read;
+    struct stat info {};
+    if (::fstat(record.Get(), &info) != 0 || info.st_size > kMaxRecordBytes) return read;
+    read.Identity = IdentityOf(info);
+    if (const TKnownRecord* known = KnownRecord(read.Identity)) return *known;
+    std::string text(static_cast<size_t>(info.st_size), '\0');
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t count = ::read(record.Get(), text.data() + done, text.size() - done);
+        if (count <= 0) return read;
+        done += static_cast<size_t>(count);
+    }
+    read.Entries = std::make_shared<const TRecordEntries>(EntriesOf(text));
+    RememberRecord(read);
+    return read;
 }
 
 // Replaces the record in the open folder as every file is replaced (WriteFileAtomic); a folder,
 // a link or anything else that is not a regular file under the record's name is left alone, and
-// a failure leaves the old record.
-void WriteRecordAt(int AFolder, const std::string& AText)
+// a failure leaves the old record. The record written, when it is.
+std::optional<TRecordIdentity> WriteRecordAt(int AFolder, const std::string& AText)
 {
     struct stat info {};
-    if (::fstatat(AFolder, kExportRecordName, &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(info.st_mode)) return;
+    if (::fstatat(AFolder, kExportRecordName, &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(info.st_mode)) return std::nullopt;
     try {
         WriteFileAtomic(PathInOpenFolder(AFolder, kExportRecordName), AText);
     } catch (const std::exception&) {
+        return std::nullopt;
     }
+    if (::fstatat(AFolder, kExportRecordName, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return IdentityOf(info);
 }
 
 } // namespace
@@ -209,9 +298,7 @@ TExportFolderRecord TExportFolderRecord::Read(const std::string& AFolder)
     TExportFolderRecord record;
     record.FFolder = AFolder;
     const TFileDescriptor folder(OpenFolder(AFolder));
-    if (!folder.Valid()) return record;
-    for (TRecordEntry& entry : ReadRecordAt(folder.Get()))
-        record.FOutputs.push_back({std::move(entry.Mark), std::move(entry.Files), std::move(entry.Document)});
+    if (folder.Valid()) record.FOutputs = ReadRecordAt(folder.Get()).Entries;
     return record;
 }
 
@@ -224,7 +311,7 @@ bool TExportFolderRecord::Holds(const std::string& ARelative, const std::string&
 
 std::string TExportFolderRecord::RecordedDocument(const std::string& AMark) const
 {
-    for (const TOutput& output : FOutputs)
+    for (const TOutput& output : *FOutputs)
         if (output.Mark == AMark && !output.Document.empty()) return output.Document;
     return {};
 }
@@ -232,7 +319,7 @@ std::string TExportFolderRecord::RecordedDocument(const std::string& AMark) cons
 std::vector<std::string> TExportFolderRecord::MarksOf(const std::string& ARelative) const
 {
     std::vector<std::string> marks;
-    for (const TOutput& output : FOutputs) {
+    for (const TOutput& output : *FOutputs) {
         const auto recorded = output.Files.find(ARelative);
         if (recorded != output.Files.end() && Holds(ARelative, recorded->second)) marks.push_back(output.Mark);
     }
@@ -251,13 +338,16 @@ void RecordWrittenFiles(const TExportFolderLock& ALock, const std::string& AMark
     };
     const TExportMark own = compared(*written, {});
     const int folder = ALock.Folder();
-    std::vector<TRecordEntry> entries = ReadRecordAt(folder);
+    const TKnownRecord read = ReadRecordAt(folder);
+    const TRecordEntries& entries = *read.Entries;
     TRecordEntry entry{AMark, AFiles, {}};
     // Beside a mark spelt through a link, the spelling any path to the folder reads back.
     if (!ASpelling.ProjectFile.empty()) entry.Document = ExportMarkDocument(ASpelling.ProjectFile, ASpelling.Folder);
-    std::vector<TRecordEntry> kept;
+    TRecordEntries kept;
+    std::vector<std::string> keptTexts;
     bool changed = false;
-    for (TRecordEntry& earlier : entries) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const TRecordEntry& earlier = entries[i];
         if (std::find(AOverruled.begin(), AOverruled.end(), earlier.Mark) != AOverruled.end()) {
             changed = true;
             continue;
@@ -267,7 +357,8 @@ void RecordWrittenFiles(const TExportFolderLock& ALock, const std::string& AMark
         // record numbered the others alone. The same output through another path to the folder
         // is the same output.
         if (!mark || !SameExportOutput(compared(*mark, earlier.Document), own) || mark->Output != own.Output) {
-            kept.push_back(std::move(earlier));
+            kept.push_back(earlier);
+            keptTexts.push_back(read.Texts ? (*read.Texts)[i] : EntryText(earlier));
             continue;
         }
         // The same output, whatever its settings were: what it wrote before and is still there
@@ -280,8 +371,20 @@ void RecordWrittenFiles(const TExportFolderLock& ALock, const std::string& AMark
         }
     }
     if (entry.Files.empty() && !changed) return;
-    if (!entry.Files.empty()) kept.push_back(std::move(entry));
-    WriteRecordAt(folder, RecordText(kept));
+    // What a read of the record written gives: the new entry as its text reads back.
+    bool readable = true;
+    if (!entry.Files.empty()) {
+        keptTexts.push_back(EntryText(entry));
+        size_t count = 0;
+        for (const TRecordEntry& earlier : kept) count += earlier.Files.size();
+        if (std::optional<TRecordEntry> back = EntryOf(nlohmann::json::parse(keptTexts.back(), nullptr, false), count))
+            kept.push_back(std::move(*back));
+        readable = count <= kMaxRecordedFiles;
+    }
+    const std::optional<TRecordIdentity> identity = WriteRecordAt(folder, RecordText(keptTexts));
+    if (identity && readable)
+        RememberRecord({*identity, std::make_shared<const TRecordEntries>(std::move(kept)),
+                        std::make_shared<const std::vector<std::string>>(std::move(keptTexts))});
 }
 
 } // namespace qm

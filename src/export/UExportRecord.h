@@ -19,8 +19,14 @@
 // under the folder's lock (TExportFolderLock), which a run holds from its look at what it may
 // replace until its files are in place and recorded: runs into one folder, of any process,
 // keep each other's entries and never see another's files half recorded.
+//
+// Within one run (TExportRunScope) a record is parsed once: a later read that finds the same file
+// (device, inode, size, modification and change times) takes the entries already parsed, and the
+// record a run writes is known without reading it back. A record replaced by anyone else is
+// another file, read again.
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,7 +49,7 @@ public:
     // The mark texts of the outputs that recorded ARelative (a path relative to the folder) and
     // whose recorded bytes the file there still holds, in the record's order.
     std::vector<std::string> MarksOf(const std::string& ARelative) const;
-    bool Empty() const { return FOutputs.empty(); }
+    bool Empty() const { return FOutputs->empty(); }
     // The project file as runs compare it that an entry keeps beside the mark text AMark (a file's
     // mark, or an entry's); "" when none does.
     std::string RecordedDocument(const std::string& AMark) const;
@@ -57,13 +63,14 @@ public:
         std::string Document;
     };
     // The entries, in the record's order.
-    const std::vector<TOutput>& Outputs() const { return FOutputs; }
+    const std::vector<TOutput>& Outputs() const { return *FOutputs; }
     // Whether the file at ARelative still holds the bytes whose digest is ADigest.
     bool Holds(const std::string& ARelative, const std::string& ADigest) const;
 
 private:
     std::string FFolder;
-    std::vector<TOutput> FOutputs;
+    // Shared with the run's other reads of the same record (TExportRunScope).
+    std::shared_ptr<const std::vector<TOutput>> FOutputs = std::make_shared<const std::vector<TOutput>>();
     // Digests of the files as they are now, read once each.
     mutable std::map<std::string, std::string> FDigests;
 };
