@@ -396,6 +396,28 @@ TExportMark InCurrentSpelling(TExportMark AMark, const std::string& AProjectFile
     return AMark;
 }
 
+// The keys follow DocumentInCurrentSpelling: the same text as the current spelling (the mark's
+// own, or the record's beside it), or the same file as the project file where the mark's
+// spelling leads from the folder as given or as it really is.
+std::vector<std::string> MarkDocumentKeys(const std::string& ADocument, const std::string& ARecordedDocument,
+                                          const std::string& AFolder)
+{
+    std::vector<std::string> keys{"d" + ADocument};
+    if (!ARecordedDocument.empty()) keys.push_back("d" + ARecordedDocument);
+    for (const std::string& real : {RealFileAt(fs::path(AFolder), ADocument), RealFileAt(RealFolder(fs::path(AFolder)), ADocument)})
+        if (!real.empty()) keys.push_back("r" + real);
+    return keys;
+}
+
+std::vector<std::string> ProjectFileKeys(const std::string& AProjectFile, const std::string& AFolder)
+{
+    if (AProjectFile.empty()) return {};
+    std::vector<std::string> keys{"d" + ExportMarkDocument(AProjectFile, AFolder)};
+    const std::string project = RealFileAt(fs::path(AProjectFile).parent_path(), fs::path(AProjectFile).filename().string());
+    if (!project.empty()) keys.push_back("r" + project);
+    return keys;
+}
+
 std::string ExportMarkText(const std::string& AProjectFile, const TExportTarget& ATarget, const std::string& AFolder)
 {
     if (AProjectFile.empty()) return {};

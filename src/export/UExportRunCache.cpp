@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "model/UResolvedPath.h"
 
@@ -17,6 +19,7 @@ struct TRunAnswers {
     std::unordered_map<std::string, std::string> Resolved;
     std::unordered_map<std::string, std::string> Answered;
     uint64_t Lookups = 0;
+    std::vector<std::function<void()>> AtEnd;
 };
 
 TRunAnswers& Answers()
@@ -36,6 +39,15 @@ TExportRunScope::TExportRunScope()
 TExportRunScope::~TExportRunScope()
 {
     TRunAnswers& answers = Answers();
+    // What the run left for its end is done first, while its answers stand.
+    if (answers.Depth == 1)
+        for (const std::function<void()>& proc : std::exchange(answers.AtEnd, {})) {
+            try {
+                proc();
+            } catch (...) {
+                // The scope ends all the same; what failed reports nothing further.
+            }
+        }
     if (--answers.Depth == 0) {
         answers.ScopeId = 0;
         answers.Resolved.clear();
@@ -55,6 +67,13 @@ std::string RunResolvedPath(const std::string& APath)
     std::string resolved = ResolvedPath(APath);
     answers.Resolved.emplace(APath, resolved);
     return resolved;
+}
+
+void AtRunEnd(std::function<void()> AProc)
+{
+    TRunAnswers& answers = Answers();
+    if (answers.Depth == 0) AProc();
+    else answers.AtEnd.push_back(std::move(AProc));
 }
 
 std::string RunAnswer(const std::string& AQuestion, const std::function<std::string()>& AAnswer)

@@ -33,6 +33,10 @@ public:
 // that path already.
 std::string RunResolvedPath(const std::string& APath);
 
+// Has AProc run as the outermost scope on this thread ends (by an error too: what it throws is
+// dropped), before the run's answers go; at once outside a scope.
+void AtRunEnd(std::function<void()> AProc);
+
 // The run's answer to AQuestion, a text that names the question and everything its answer depends
 // on but where paths lead: AAnswer's the first time the scope is asked, and every time outside a
 // scope. AAnswer resolves paths through RunResolvedPath.

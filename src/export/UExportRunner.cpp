@@ -210,6 +210,9 @@ TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATar
         TStagingFolder staging(destination);
         stagingPath = staging.Path();
         stagingDestination = destination;
+        // A script may never come back (the console then ends at once): what the run's earlier
+        // outputs left for its end is recorded before it starts.
+        if (ATarget.Kind == TExportKind::Script) FlushRunRecords();
         TPictureLoss loss;
         try {
             loss = AWrite(JoinPath(staging.Path(), fileName));
@@ -252,7 +255,7 @@ TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATar
             const std::vector<std::string> overruled = OverruledOutputs(ADocument, ATarget, destination, finals, ARules);
             files = staging.MoveIntoDestination();
             RecordWrittenFiles(lock, ExportMarkText(ADocument.FileName(), ATarget, markFolder), digests, overruled,
-                               {ADocument.FileName(), destination});
+                               {ADocument.FileName(), destination}, unmarked.empty());
         }
         outcome.Loss = loss;
         SortByUtf16(files);

@@ -242,7 +242,9 @@ void AddRecordedOutputs(const TSpriteDocument& ADocument, const TExportTarget& A
     std::vector<TExportMark> known = PlannedHere(ADocument, ATarget, AFolder, AOutputs);
     if (known.empty()) return;
     const TExportMark own = known.front();
-    for (const TExportFolderRecord::TOutput& entry : ARecord.Outputs()) {
+    // The entries of other project files are no output of this document: only its own are read.
+    for (const TExportFolderRecord::TOutput* output : ARecord.OutputsOf(ADocument.FileName(), AFolder)) {
+        const TExportFolderRecord::TOutput& entry = *output;
         const std::optional<TExportMark> found = ParseExportMark(entry.Mark);
         if (!found) continue;
         const TExportMark mark = InCurrentSpelling(*found, ADocument.FileName(), AFolder, entry.Document);

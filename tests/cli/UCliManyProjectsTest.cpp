@@ -11,6 +11,7 @@
 #include "cli/UConsoleLines.h"
 #include "export/UExportRecord.h"
 #include "export/UExportRunCache.h"
+#include "files/UProjectFile.h"
 
 namespace qm {
 namespace {
@@ -82,6 +83,69 @@ TEST_F(CliManyProjects, PathLookupsOfOneRunIntoOneFolderGrowWithItsProjectsAlone
     // about every mark of the folder's record again for each output would ask some ten times
     // as much.
     EXPECT_LE(many, few * 5) << few << " lookups for 3 projects";
+}
+
+TEST_F(CliManyProjects, TheRecordWorkOfOneRunGrowsWithItsProjectsAlone)
+{
+    // What a run's questions take up of the folder's record, and how often it writes it.
+    const auto work = [&](int32_t ACount, const std::string& AStem) {
+        const std::vector<std::string> files = MakeProjects(ACount, AStem);
+        const uint64_t writes = RecordWrites();
+        const uint64_t taken = RecordEntriesTakenUp();
+        Export(files, Scratch / ("out-" + AStem));
+        return std::pair{RecordWrites() - writes, RecordEntriesTakenUp() - taken};
+    };
+    for (const char* again : {"", "-again"}) {
+        SCOPED_TRACE(again);
+        const auto [fewWrites, few] = work(3, std::string("few") + again);
+        const auto [manyWrites, many] = work(12, std::string("many") + again);
+        // Every file the run writes carries its mark: the record is written once, at the end.
+        EXPECT_EQ(fewWrites, 1u);
+        EXPECT_EQ(manyWrites, 1u);
+        // Four times the projects take up at most four times as many entries (and a little): a
+        // run that read every entry for every output would take up some sixteen times as many.
+        EXPECT_LE(many, few * 5) << few << " entries for 3 projects";
+    }
+}
+
+TEST_F(CliManyProjects, ARunKilledBeforeItsRecordIsWrittenIsFinishedByTheNextAsAFreshRunWrites)
+{
+    std::vector<std::string> files = MakeProjects(6, "p");
+    Export(files, Scratch / "fresh");
+    const std::map<std::string, std::string> freshBytes = FolderBytes(Scratch / "fresh");
+    ASSERT_TRUE(freshBytes.contains(kExportRecordName));
+    // A run over the first three projects killed before its end leaves what a run inside another
+    // leaves before that one ends: its files in place, none of them in the record.
+    const auto killed = [&](const fs::path& AFolder) {
+        const fs::path copy = AFolder.string() + "-killed";
+        const TExportRunScope run;
+        Export(std::vector<std::string>(files.begin(), files.begin() + 3), AFolder);
+        fs::copy(AFolder, copy, fs::copy_options::recursive);
+        return copy;
+    };
+    const fs::path killedNew = killed(Scratch / "new");
+    EXPECT_FALSE(fs::exists(killedNew / kExportRecordName));
+    EXPECT_TRUE(fs::exists(killedNew / "p2.gif"));
+    // Over a run of other pictures of the same projects, whose record lists other bytes.
+    for (const std::string& file : files) {
+        const std::unique_ptr<TSpriteDocument> document = LoadProjectFile(file);
+        document->Cel(0, 0).SetPixel(3, 1, 2);
+        SaveProjectFile(*document, file);
+    }
+    Export(files, Scratch / "old");
+    const std::string olderRecord = ReadText(Scratch / "old" / kExportRecordName);
+    files = MakeProjects(6, "p");
+    const fs::path killedOld = killed(Scratch / "old");
+    EXPECT_EQ(ReadText(killedOld / kExportRecordName), olderRecord);
+    // The killed run wrote the first projects' pictures again, and left the others' older ones.
+    EXPECT_EQ(FolderBytes(killedOld).at("p0.png"), freshBytes.at("p0.png"));
+    EXPECT_NE(FolderBytes(killedOld).at("p4.png"), freshBytes.at("p4.png"));
+    // The next run in place knows the killed run's files by their marks and replaces them.
+    for (const fs::path& place : {killedNew, killedOld}) {
+        SCOPED_TRACE(place.string());
+        ASSERT_EQ(Export(files, place), 0);
+        EXPECT_EQ(FolderBytes(place), freshBytes);
+    }
 }
 
 TEST_F(CliManyProjects, TheRecordOfARunReadsAsItsWholeTextWouldAndARunAgainKeepsIt)
