@@ -18,7 +18,9 @@
 // read). It is replaced atomically (a new file renamed over it, never written through a link)
 // under the folder's lock (TExportFolderLock), which a run holds from its look at what it may
 // replace until its files are in place and recorded: runs into one folder, of any process,
-// keep each other's entries and never see another's files half recorded.
+// keep each other's entries and never see another's files half recorded. Within a run, the entry
+// of an output whose files all carry its mark waits for the run's end (RecordWrittenFiles): until
+// then, other runs know those files by their marks, as they do after a run that was killed.
 //
 // Within one run (TExportRunScope) a record is parsed once: a later read that finds the same file
 // (device, inode, size, modification and change times) takes the entries already parsed, and the

@@ -76,6 +76,11 @@ void AtRunEnd(std::function<void()> AProc)
     else answers.AtEnd.push_back(std::move(AProc));
 }
 
+bool RunSameFolder(const std::string& A, const std::string& B)
+{
+    return !A.empty() && !B.empty() && (A == B || RunResolvedPath(A) == RunResolvedPath(B));
+}
+
 std::string RunAnswer(const std::string& AQuestion, const std::function<std::string()>& AAnswer)
 {
     TRunAnswers& answers = Answers();

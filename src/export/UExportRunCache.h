@@ -37,6 +37,9 @@ std::string RunResolvedPath(const std::string& APath);
 // dropped), before the run's answers go; at once outside a scope.
 void AtRunEnd(std::function<void()> AProc);
 
+// SameFolder(A, B) from the run's answers (RunResolvedPath).
+bool RunSameFolder(const std::string& A, const std::string& B);
+
 // The run's answer to AQuestion, a text that names the question and everything its answer depends
 // on but where paths lead: AAnswer's the first time the scope is asked, and every time outside a
 // scope. AAnswer resolves paths through RunResolvedPath.

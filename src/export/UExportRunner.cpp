@@ -104,7 +104,7 @@ std::string MarkFolder(const TSpriteDocument& ADocument, const TExportTarget& AT
 {
     const int32_t stored = StoredTargetOf(ADocument.ExportTargets(), ATarget);
     const std::filesystem::path own(PathFolder(stored >= 0 ? ADocument.ExportTargets().GetItem(stored).Path : ATarget.Path));
-    if (!own.is_absolute() || !SameFolder(own.string(), ADestination)) return ADestination;
+    if (!own.is_absolute() || !RunSameFolder(own.string(), ADestination)) return ADestination;
     return own.lexically_normal().string();
 }
 
@@ -121,11 +121,11 @@ std::unordered_set<std::string> MarkStagedFiles(const TSpriteDocument& ADocument
     std::unordered_set<std::string> marked;
     if (ADocument.FileName().empty() || ATarget.Kind == TExportKind::Script) return marked;
     std::unordered_set<std::string> built;
-    for (const std::string& file : APredicted) built.insert(ResolvedPath(file));
+    for (const std::string& file : APredicted) built.insert(RunResolvedPath(file));
     for (const std::string& relative : AStaged) {
         const std::string final = JoinPath(ADestination, relative);
         const std::string folder = PathFolder(relative);
-        if (ExportFileTakesMark(relative) && built.contains(ResolvedPath(final)) &&
+        if (ExportFileTakesMark(relative) && built.contains(RunResolvedPath(final)) &&
             AddExportMark(JoinPath(AStaging.Path(), relative),
                           ExportMarkText(ADocument.FileName(), ATarget, folder.empty() ? AMarkFolder : JoinPath(AMarkFolder, folder))))
             marked.insert(relative);
