@@ -1,7 +1,9 @@
 // The console program as build scripts run it: one QuillmereCli process exporting 100 small
 // project files (PNG, sheet and GIF targets each), and one importing a folder of 20 RPG Maker
 // sheets. Wall time per run, the process's peak resident memory (peak_MB, from wait4), and both
-// pinned to one core (taskset) and on all cores, for the speed-up.
+// pinned to one core (taskset) and on all cores, for the speed-up. Then one process exporting
+// 10, 100 and 1,000 projects into one new folder, whose time per project (ms_per_project) stays
+// the same however many projects the run and the folder's record hold.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,7 +31,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int32_t kProjects = 100;
+constexpr int32_t kProjects = 1000;
+// The projects of the first case: the first ones of the fixture.
+constexpr int32_t kFirstCaseProjects = 100;
 constexpr int32_t kSheets = 20;
 
 // The program sits in the build root, one folder above this benchmark.
@@ -53,7 +58,7 @@ struct TFixture {
                 document.Cel(0, f).FillRect(TRect::FromSize((p + f * 9) % 40, (p * 3 + f * 5) % 40, 24, 24),
                                             static_cast<uint8_t>(1 + (p + f) % 3));
             TExportTargets targets;
-            const std::string name = "p" + std::to_string(p);
+            const std::string name = "p" + std::string(p < 10 ? "00" : p < 100 ? "0" : "") + std::to_string(p);
             for (const auto& [kind, extension] : {std::pair{TExportKind::Png, ".png"},
                                                   std::pair{TExportKind::Sheet, "_sheet.png"},
                                                   std::pair{TExportKind::Gif, ".gif"}}) {
@@ -112,7 +117,7 @@ void BM_CliExport100Projects(benchmark::State& AState)
 {
     TFixture& fixture = Fixture();
     std::vector<std::string> arguments = {"export"};
-    arguments.insert(arguments.end(), fixture.Projects.begin(), fixture.Projects.end());
+    arguments.insert(arguments.end(), fixture.Projects.begin(), fixture.Projects.begin() + kFirstCaseProjects);
     arguments.push_back("--out=" + (fixture.Folder / "out").string());
     double peak = 0;
     for (auto _ : AState) peak = RunCli(arguments, AState.range(0) == 1);
@@ -121,6 +126,35 @@ void BM_CliExport100Projects(benchmark::State& AState)
     AState.SetLabel(AState.range(0) == 1 ? "one core" : "all cores");
 }
 BENCHMARK(BM_CliExport100Projects)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first AState.range(0) projects into a folder that the run makes, as a build script's
+// first run does: every output asks about the outputs recorded before it.
+void BM_CliExportIntoOneFolder(benchmark::State& AState)
+{
+    TFixture& fixture = Fixture();
+    const auto projects = static_cast<int32_t>(AState.range(0));
+    const fs::path out = fixture.Folder / ("one-folder-" + std::to_string(projects));
+    std::vector<std::string> arguments = {"export"};
+    arguments.insert(arguments.end(), fixture.Projects.begin(), fixture.Projects.begin() + projects);
+    arguments.push_back("--out=" + out.string());
+    double peak = 0;
+    double seconds = 0;
+    for (auto _ : AState) {
+        AState.PauseTiming();
+        fs::remove_all(out);
+        AState.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        peak = RunCli(arguments, false);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (peak < 0) break;
+    }
+    if (peak < 0) AState.SkipWithError("QuillmereCli export failed");
+    AState.counters["peak_MB"] = peak;
+    AState.counters["ms_per_project"] = 1000.0 * seconds / static_cast<double>(AState.iterations()) / projects;
+}
+BENCHMARK(BM_CliExportIntoOneFolder)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+// One run of a thousand projects is long enough to tell.
+BENCHMARK(BM_CliExportIntoOneFolder)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_CliImport20Sheets(benchmark::State& AState)
 {

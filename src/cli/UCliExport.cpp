@@ -12,6 +12,7 @@
 #include "cli/UCliOptions.h"
 #include "cli/UConsoleLines.h"
 #include "export/UExportFiles.h"
+#include "export/UExportRunCache.h"
 #include "export/UExportRunner.h"
 #include "files/UFileCommands.h"
 #include "model/ULocalization.h"
@@ -256,6 +257,9 @@ int PlanExport(const std::string& AFileName, TSpriteDocument& ADocument, const T
 int RunExportPlan(const std::vector<TCliOutput>& APlan, const TCliOptions& AOptions, TConsoleLines& AOutput,
                   TConsoleLines& AErrors)
 {
+    // One run: each output asks about the marks of every output the folder's record keeps, and
+    // every path among them is resolved once for the whole command.
+    const TExportRunScope scope;
     // The same target named twice is one writer; anything else landing on one file clashes (two
     // targets of one kind and path are two outputs: their Output numbers differ).
     std::vector<size_t> writerOf(APlan.size());

@@ -20,6 +20,7 @@
 #include "algorithms/UPngFormat.h"
 #include "algorithms/UPngWriter.h"
 #include "export/UExportFiles.h"
+#include "export/UExportRunCache.h"
 #include "export/UFrameImages.h"
 #include "model/UAtomicFile.h"
 #include "model/UExportMark.h"
@@ -330,8 +331,8 @@ std::string ExportWriteShape(const TExportTarget& ATarget)
 
 namespace {
 
-// The folder as it really is, however it is spelt (ResolvedPath).
-fs::path RealFolder(const fs::path& AFolder) { return fs::path(ResolvedPath(AFolder.string())); }
+// The folder as it really is, however it is spelt (ResolvedPath, once per run).
+fs::path RealFolder(const fs::path& AFolder) { return fs::path(RunResolvedPath(AFolder.string())); }
 
 // AProjectFile relative to AFolder, the folders spelt by AFolderOf (the project file itself as named).
 std::string ProjectFileRelative(const std::string& AProjectFile, const std::string& AFolder,
@@ -358,7 +359,27 @@ namespace {
 // written), as it really is.
 std::string RealFileAt(const fs::path& AFolder, const std::string& ARelative)
 {
-    return ResolvedPath((AFolder / fs::path(UnescapedField(ARelative))).lexically_normal().string());
+    return RunResolvedPath((AFolder / fs::path(UnescapedField(ARelative))).lexically_normal().string());
+}
+
+} // namespace
+
+namespace {
+
+// The project file of a mark, ADocument, in the spelling of now when it names AProjectFile
+// (InCurrentSpelling); ADocument otherwise.
+std::string DocumentInCurrentSpelling(const std::string& ADocument, const std::string& AProjectFile,
+                                      const std::string& AFolder, const std::string& ARecordedDocument)
+{
+    const std::string current = ExportMarkDocument(AProjectFile, AFolder);
+    if (ADocument == current) return ADocument;
+    // Spelt from the folder's path as given (a link on the way kept), from the folder as it really
+    // is, or through another path to the folder, which the folder's record keeps beside the mark.
+    const std::string project = RealFileAt(fs::path(AProjectFile).parent_path(), fs::path(AProjectFile).filename().string());
+    if (ARecordedDocument == current || (!project.empty() && (RealFileAt(fs::path(AFolder), ADocument) == project ||
+                                                              RealFileAt(RealFolder(fs::path(AFolder)), ADocument) == project)))
+        return current;
+    return ADocument;
 }
 
 } // namespace
@@ -367,15 +388,39 @@ TExportMark InCurrentSpelling(TExportMark AMark, const std::string& AProjectFile
                               const std::string& ARecordedDocument)
 {
     if (AProjectFile.empty()) return AMark;
-    const std::string current = ExportMarkDocument(AProjectFile, AFolder);
-    if (AMark.Document == current) return AMark;
-    // Spelt from the folder's path as given (a link on the way kept), from the folder as it really
-    // is, or through another path to the folder, which the folder's record keeps beside the mark.
-    const std::string project = RealFileAt(fs::path(AProjectFile).parent_path(), fs::path(AProjectFile).filename().string());
-    if (ARecordedDocument == current || (!project.empty() && (RealFileAt(fs::path(AFolder), AMark.Document) == project ||
-                                                              RealFileAt(RealFolder(fs::path(AFolder)), AMark.Document) == project)))
-        AMark.Document = current;
+    // Every output of a run asks this of every mark its folder's record keeps: answered once per
+    // run for each mark's project file, project file and folder.
+    std::string question = "spelling";
+    for (const std::string* part : std::initializer_list<const std::string*>{&AMark.Document, &AProjectFile, &AFolder, &ARecordedDocument}) {
+        question += '\0';
+        question += *part;
+    }
+    AMark.Document = RunAnswer(question, [&] {
+        return DocumentInCurrentSpelling(AMark.Document, AProjectFile, AFolder, ARecordedDocument);
+    });
     return AMark;
+}
+
+// The keys follow DocumentInCurrentSpelling: the same text as the current spelling (the mark's
+// own, or the record's beside it), or the same file as the project file where the mark's
+// spelling leads from the folder as given or as it really is.
+std::vector<std::string> MarkDocumentKeys(const std::string& ADocument, const std::string& ARecordedDocument,
+                                          const std::string& AFolder)
+{
+    std::vector<std::string> keys{"d" + ADocument};
+    if (!ARecordedDocument.empty()) keys.push_back("d" + ARecordedDocument);
+    for (const std::string& real : {RealFileAt(fs::path(AFolder), ADocument), RealFileAt(RealFolder(fs::path(AFolder)), ADocument)})
+        if (!real.empty()) keys.push_back("r" + real);
+    return keys;
+}
+
+std::vector<std::string> ProjectFileKeys(const std::string& AProjectFile, const std::string& AFolder)
+{
+    if (AProjectFile.empty()) return {};
+    std::vector<std::string> keys{"d" + ExportMarkDocument(AProjectFile, AFolder)};
+    const std::string project = RealFileAt(fs::path(AProjectFile).parent_path(), fs::path(AProjectFile).filename().string());
+    if (!project.empty()) keys.push_back("r" + project);
+    return keys;
 }
 
 std::string ExportMarkText(const std::string& AProjectFile, const TExportTarget& ATarget, const std::string& AFolder)

@@ -49,6 +49,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/UExportTargets.h"
 
@@ -109,6 +110,14 @@ std::optional<TExportMark> ComparedExportMark(const std::string& AProjectFile, c
 // the mark: TExportFolderRecord::RecordedDocument). Any other mark stays as it is.
 TExportMark InCurrentSpelling(TExportMark AMark, const std::string& AProjectFile, const std::string& AFolder,
                               const std::string& ARecordedDocument = {});
+// What lets a question about one project file find the marks that name it without reading every
+// one: the keys of a mark's project file ADocument, found in AFolder (a full path) beside
+// ARecordedDocument (what the folder's record keeps beside the mark), and the keys of a project
+// file there. InCurrentSpelling spells a mark as ExportMarkDocument spells AProjectFile exactly
+// when one key of each is the same; ProjectFileKeys are none without a project file.
+std::vector<std::string> MarkDocumentKeys(const std::string& ADocument, const std::string& ARecordedDocument,
+                                          const std::string& AFolder);
+std::vector<std::string> ProjectFileKeys(const std::string& AProjectFile, const std::string& AFolder);
 // The fields of a mark; none for a text that is no mark of this form.
 std::optional<TExportMark> ParseExportMark(const std::string& AMark);
 // Whether the mark's output is named for a file of AFile's name (its own named file, then).

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "export/UExportFiles.h"
+#include "export/UExportRunCache.h"
 #include "export/UExportWriters.h"
 #include "files/UFileCommands.h"
 #include "files/UProjectFile.h"
@@ -125,10 +126,10 @@ std::vector<TSharedOutputFile> SharedOutputFiles(const std::vector<std::vector<s
     std::unordered_map<std::string, size_t> byDestination;
     std::unordered_set<std::string> namedDestinations;
     for (const std::vector<std::string>& outputs : ANamedFiles)
-        for (const std::string& path : outputs) namedDestinations.insert(ResolvedPath(path));
+        for (const std::string& path : outputs) namedDestinations.insert(RunResolvedPath(path));
     for (size_t output = 0; output < AOutputFiles.size(); ++output)
         for (const std::string& path : AOutputFiles[output]) {
-            const std::string destination = ResolvedPath(path);
+            const std::string destination = RunResolvedPath(path);
             const auto [it, added] = byDestination.try_emplace(destination, files.size());
             if (added) {
                 files.push_back({path, {}});

@@ -15,6 +15,7 @@
 #include "export/UExportMarks.h"
 #include "export/UExportOutputs.h"
 #include "export/UExportRecord.h"
+#include "export/UExportRunCache.h"
 #include "export/UExportStaging.h"
 #include "export/UTargetFolder.h"
 #include "export/UExportWriters.h"
@@ -103,9 +104,9 @@ void RefuseProtectedFiles(const TSpriteDocument& ADocument, const std::vector<st
 std::string MarkFolder(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& ADestination)
 {
     const int32_t stored = StoredTargetOf(ADocument.ExportTargets(), ATarget);
-    if (stored < 0) return ResolvedPath(ADestination);
+    if (stored < 0) return RunResolvedPath(ADestination);
     const std::filesystem::path own(PathFolder(ADocument.ExportTargets().GetItem(stored).Path));
-    if (!own.is_absolute() || !SameFolder(own.string(), ADestination)) return ResolvedPath(ADestination);
+    if (!own.is_absolute() || !RunSameFolder(own.string(), ADestination)) return RunResolvedPath(ADestination);
     return own.lexically_normal().string();
 }
 
@@ -122,11 +123,11 @@ std::unordered_set<std::string> MarkStagedFiles(const TSpriteDocument& ADocument
     std::unordered_set<std::string> marked;
     if (ADocument.FileName().empty() || ATarget.Kind == TExportKind::Script) return marked;
     std::unordered_set<std::string> built;
-    for (const std::string& file : APredicted) built.insert(ResolvedPath(file));
+    for (const std::string& file : APredicted) built.insert(RunResolvedPath(file));
     for (const std::string& relative : AStaged) {
         const std::string final = JoinPath(ADestination, relative);
         const std::string folder = PathFolder(relative);
-        if (ExportFileTakesMark(relative) && built.contains(ResolvedPath(final)) &&
+        if (ExportFileTakesMark(relative) && built.contains(RunResolvedPath(final)) &&
             AddExportMark(JoinPath(AStaging.Path(), relative),
                           ExportMarkText(ADocument.FileName(), ATarget, folder.empty() ? AMarkFolder : JoinPath(AMarkFolder, folder))))
             marked.insert(relative);
@@ -172,6 +173,8 @@ void RefuseRelativeTargetPath(const TExportTarget& ATarget)
 TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AFolder,
                            const TExportWriteRules& ARules, const TStagedWriteProc& AWrite)
 {
+    // The paths the run's looks ask about are resolved once (within the run that holds this one).
+    const TExportRunScope scope;
     TExportOutcome outcome;
     outcome.Ran = true;
     outcome.Time = std::chrono::system_clock::now();
@@ -209,6 +212,9 @@ TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATar
         TStagingFolder staging(destination);
         stagingPath = staging.Path();
         stagingDestination = destination;
+        // A script may never come back (the console then ends at once): what the run's earlier
+        // outputs left for its end is recorded before it starts.
+        if (ATarget.Kind == TExportKind::Script) FlushRunRecords();
         TPictureLoss loss;
         try {
             loss = AWrite(JoinPath(staging.Path(), fileName));
@@ -251,7 +257,7 @@ TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATar
             const std::vector<std::string> overruled = OverruledOutputs(ADocument, ATarget, destination, finals, ARules);
             files = staging.MoveIntoDestination();
             RecordWrittenFiles(lock, ExportMarkText(ADocument.FileName(), ATarget, markFolder), digests, overruled,
-                               {ADocument.FileName(), destination});
+                               {ADocument.FileName(), destination}, unmarked.empty());
         }
         outcome.Loss = loss;
         SortByUtf16(files);
@@ -311,6 +317,9 @@ TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTar
                                     const TTargetRunProc& ARun, const TReplaceFilesProc& AReplace,
                                     const TExportWriteRules& ARules, const TWriteSharedFilesProc& AWriteShared)
 {
+    // One run of the document's targets: the paths their looks and runs ask about are resolved
+    // once, but for the answers of before a question to the user, who may move folders meanwhile.
+    std::optional<TExportRunScope> scope(std::in_place);
     TTargetRunReport report;
     std::vector<int32_t> candidates;
     std::vector<std::vector<std::string>> files;
@@ -353,7 +362,10 @@ TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTar
         sharing.push_back(index);
         clashes.insert(clashes.end(), found.begin(), found.end());
     }
-    if (!clashes.empty() && AWriteShared && AWriteShared(clashes)) {
+    scope.reset();
+    const bool writeShared = !clashes.empty() && AWriteShared && AWriteShared(clashes);
+    scope.emplace();
+    if (writeShared) {
         for (const TOutputClash& clash : clashes) rules.SharedAgreed.push_back(clash.File);
     } else {
         for (const TOutputClash& clash : clashes) report.CollidingFiles.push_back(clash.File);
@@ -378,7 +390,9 @@ TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTar
         replacing.emplace_back(index, std::move(foreign));
     }
     asked = UniquePaths(asked);
+    scope.reset();
     const bool agreed = !asked.empty() && AReplace && AReplace(asked);
+    scope.emplace();
     if (agreed) rules.Agreed.insert(rules.Agreed.end(), asked.begin(), asked.end());
     for (const auto& [index, foreign] : replacing) {
         if (agreed && asking.contains(index)) continue;

@@ -13,6 +13,7 @@
 #include "export/UExportOutputs.h"
 #include "export/UExportKinds.h"
 #include "export/UExportRecord.h"
+#include "export/UExportRunCache.h"
 #include "export/UExportStaging.h"
 #include "export/UExportTargetOptions.h"
 #include "files/UFileCommands.h"
@@ -33,13 +34,13 @@ bool SameNamedFile(const std::string& A, const std::string& B)
     if (A == B) return true;
     if (PathFileName(A) != PathFileName(B) || std::filesystem::path(A).is_relative() || std::filesystem::path(B).is_relative())
         return false;
-    return SameFolder(PathFolder(A), PathFolder(B));
+    return RunSameFolder(PathFolder(A), PathFolder(B));
 }
 
 bool ContainsDestination(const std::vector<std::string>& AFiles, const std::string& ADestination)
 {
     return std::any_of(AFiles.begin(), AFiles.end(),
-                       [&](const std::string& AFile) { return ResolvedPath(AFile) == ADestination; });
+                       [&](const std::string& AFile) { return RunResolvedPath(AFile) == ADestination; });
 }
 
 enum class TMarkOwner { Unmarked, Own, Foreign, OtherOutput };
@@ -79,7 +80,7 @@ TMarkOwner OwnerByMark(const TSpriteDocument& ADocument, const TExportTarget& AT
     // The output that wrote it writes it alike with this one as it runs now: its earlier bytes
     // are what this run writes for it too.
     if (AWritesAlikeNow && AWritesAlikeNow(AMark, AMarkFolder)) return TMarkOwner::Own;
-    const bool companion = !ContainsDestination(ExportTargetOutputs(ADocument, ATarget, AFolder), ResolvedPath(AFile)) &&
+    const bool companion = !ContainsDestination(ExportTargetOutputs(ADocument, ATarget, AFolder), RunResolvedPath(AFile)) &&
                            !ExportMarkNamesFile(AMark, AFile);
     if (companion && MarkWritesAlike(AMark, *own, AFile)) return TMarkOwner::Own;
     // An output is never its own other output. A mark of this output's kind and named file,
@@ -88,7 +89,7 @@ TMarkOwner OwnerByMark(const TSpriteDocument& ADocument, const TExportTarget& AT
     // here, or this one's under other settings: a file it cannot tell it wrote, held as such.
     // (Another output that writes that file now is a clash before any mark is read.)
     const std::string folder = AFolder.empty() ? PathFolder(ATarget.Path) : AFolder;
-    if (AMark.Kind == own->Kind && AMark.Named == own->Named && SameFolder(AMarkFolder, folder))
+    if (AMark.Kind == own->Kind && AMark.Named == own->Named && RunSameFolder(AMarkFolder, folder))
         return MarkBeforeNumberingOf(AMark, ATarget) ? TMarkOwner::Own : TMarkOwner::Unmarked;
     return TMarkOwner::OtherOutput;
 }
@@ -118,7 +119,7 @@ TMarkOwner OwnerOf(const TSpriteDocument& ADocument, const TExportTarget& ATarge
         AOther = {mark, PathFolder(file), std::string()};
         return OwnerByMark(ADocument, ATarget, AFolder, file, mark, PathFolder(file), AWritesAlikeNow);
     }
-    if (const auto written = AWritten.find(ResolvedPath(file));
+    if (const auto written = AWritten.find(RunResolvedPath(file));
         written != AWritten.end() && FileDigest(file) == written->second)
         return TMarkOwner::Own;
     const std::string folder = AbsolutePath(AFolder.empty() ? PathFolder(ATarget.Path) : AFolder);
@@ -178,7 +179,7 @@ TFilesThere OutputFilesThere(const TSpriteDocument& ADocument, const TExportFold
     TFilesThere there;
     std::unordered_set<std::string> listed;
     const auto add = [&](const std::string& AFile) {
-        if (listed.insert(ResolvedPath(AFile)).second) there.Files.push_back(AFile);
+        if (listed.insert(RunResolvedPath(AFile)).second) there.Files.push_back(AFile);
     };
     for (const TExportFolderRecord::TOutput& entry : ARecord.Outputs()) {
         const std::optional<TExportMark> mark = ParseExportMark(entry.Mark);
@@ -224,7 +225,7 @@ std::vector<TExportMark> PlannedHere(const TSpriteDocument& ADocument, const TEx
         if (!other.Planned) continue;
         const std::string folder =
             other.Planned->Folder.empty() ? PathFolder(other.Planned->Target.Path) : other.Planned->Folder;
-        if (!SameFolder(folder, AFolder)) continue;
+        if (!RunSameFolder(folder, AFolder)) continue;
         if (const std::optional<TExportMark> mark =
                 ComparedExportMark(ADocument.FileName(), other.Planned->Target, AFolder))
             known.push_back(*mark);
@@ -242,7 +243,9 @@ void AddRecordedOutputs(const TSpriteDocument& ADocument, const TExportTarget& A
     std::vector<TExportMark> known = PlannedHere(ADocument, ATarget, AFolder, AOutputs);
     if (known.empty()) return;
     const TExportMark own = known.front();
-    for (const TExportFolderRecord::TOutput& entry : ARecord.Outputs()) {
+    // The entries of other project files are no output of this document: only its own are read.
+    for (const TExportFolderRecord::TOutput* output : ARecord.OutputsOf(ADocument.FileName(), AFolder)) {
+        const TExportFolderRecord::TOutput& entry = *output;
         const std::optional<TExportMark> found = ParseExportMark(entry.Mark);
         if (!found) continue;
         const TExportMark mark = InCurrentSpelling(*found, ADocument.FileName(), AFolder, entry.Document);
@@ -328,7 +331,7 @@ TOtherOutputWrites OtherOutputWrites(const TSpriteDocument& ADocument, const TEx
     const TExportMark ownMark = ComparedExportMark(ADocument.FileName(), ATarget, folder).value_or(TExportMark());
     if (writes.Outputs.empty()) return writes;
     std::unordered_set<std::string> files;
-    for (const std::string& file : AFiles) files.insert(ResolvedPath(file));
+    for (const std::string& file : AFiles) files.insert(RunResolvedPath(file));
     const std::vector<std::string> named = ExportTargetOutputs(ADocument, ATarget, AFolder);
     for (size_t i = 0; i < writes.Outputs.size(); ++i) {
         const TOtherOutput& other = writes.Outputs[i];
@@ -338,9 +341,9 @@ TOtherOutputWrites OtherOutputWrites(const TSpriteDocument& ADocument, const TEx
         };
         std::unordered_set<std::string> clashing;
         for (const TSharedOutputFile& file : SharedOutputFiles({AFiles, other.Files}, {named, other.NamedFiles}, alike))
-            clashing.insert(ResolvedPath(file.Path));
+            clashing.insert(RunResolvedPath(file.Path));
         for (const std::string& file : other.Files) {
-            const std::string destination = ResolvedPath(file);
+            const std::string destination = RunResolvedPath(file);
             if (!files.contains(destination)) continue;
             if (clashing.contains(destination)) {
                 std::vector<size_t>& users = writes.Clashing[destination];
@@ -396,7 +399,7 @@ void HeldFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, c
     };
     const auto resolved = [](const std::vector<std::string>& AList) {
         std::unordered_set<std::string> set;
-        for (const std::string& file : AList) set.insert(ResolvedPath(file));
+        for (const std::string& file : AList) set.insert(RunResolvedPath(file));
         return set;
     };
     const std::unordered_set<std::string> sharedAgreed = resolved(ARules.SharedAgreed);
@@ -407,7 +410,7 @@ void HeldFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, c
     };
     std::unordered_set<std::string> clashed;
     for (const std::string& file : AFiles) {
-        const std::string destination = ResolvedPath(file);
+        const std::string destination = RunResolvedPath(file);
         const auto clash = others.Clashing.find(destination);
         if (clash == others.Clashing.end() || sharedAgreed.contains(destination) || refused(file) ||
             !clashed.insert(destination).second)
@@ -436,9 +439,9 @@ void HeldFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, c
         AClashes.push_back(ClashOf(file, std::move(users)));
     }
     std::unordered_map<std::string, std::string> written;
-    for (const auto& [file, digest] : ADocument.ExportWritesOf(ATarget)) written.emplace(ResolvedPath(file), digest);
+    for (const auto& [file, digest] : ADocument.ExportWritesOf(ATarget)) written.emplace(RunResolvedPath(file), digest);
     for (std::string& file : ForeignFilesToReplace(AFiles, {}, {})) {
-        const std::string destination = ResolvedPath(file);
+        const std::string destination = RunResolvedPath(file);
         if (clashed.contains(destination) || unchangedTheirs.contains(destination) || sharedAgreed.contains(destination) ||
             refused(file))
             continue;
