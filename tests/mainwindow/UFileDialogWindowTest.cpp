@@ -56,7 +56,9 @@ TEST_F(FileDialogWindow, TheOpenDialogTakenToProcKeepsTheWindowAnswering)
             QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(edit, "/proc/");
             QTest::keyClick(edit, Qt::Key_Return);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.directory().absolutePath() == "/proc"; }, 60000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.directory().absolutePath() == "/proc"; }, 60000))
+                << "the dialog shows " << dialog.directory().absolutePath().toStdString() << ", its name field reads \""
+                << edit->text().toStdString() << "\"";
             auto* model = dialog.findChild<QFileSystemModel*>();
             ASSERT_NE(model, nullptr);
             // Listed: the folders pass the dialog's filter (kmsg does not, but is listed with them).
