@@ -52,7 +52,12 @@ TEST_F(FileDialogWindow, TheOpenDialogTakenToProcKeepsTheWindowAnswering)
             auto& dialog = static_cast<QFileDialog&>(ADialog);
             auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit");
             ASSERT_NE(edit, nullptr);
+            // Keys reach the name field once the dialog holds the keyboard, as a user's would: typed
+            // before, the dialog keeps every entry each partial path selected ("/" among them) and
+            // Enter takes the first of them.
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, 60000));
             edit->setFocus();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 60000));
             QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(edit, "/proc/");
             QTest::keyClick(edit, Qt::Key_Return);
